@@ -1,0 +1,36 @@
+# The front door: `make run` and `make test` install what is missing, build, and go.
+BUILD := build
+JOBS  := $(shell nproc 2>/dev/null || echo 2)
+CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
+
+.PHONY: run test check bench setup build sanitize
+
+setup:
+	@scripts/setup
+
+build: setup
+	@$(call CONFIGURE,$(BUILD),Release,)
+	@cmake --build $(BUILD) -j $(JOBS) 2>&1 | grep -v -E '^\[ *[0-9]+%\]|^-- ' || true
+	@test -x $(BUILD)/mirvane
+
+run: build
+	@./$(BUILD)/mirvane
+
+# The whole suite: unit and end-to-end tests, then the sanitizer builds.
+test: check sanitize
+
+check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+sanitize: setup
+	$(call CONFIGURE,$(BUILD)-asan,Debug,-DMIRVANE_SANITIZE=address$(,)undefined)
+	cmake --build $(BUILD)-asan -j $(JOBS) --target unit_tests
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir $(BUILD)-asan -L unit --output-on-failure -j $(JOBS)
+	$(call CONFIGURE,$(BUILD)-tsan,Debug,-DMIRVANE_SANITIZE=thread)
+	cmake --build $(BUILD)-tsan -j $(JOBS) --target unit_tests
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)-tsan -L unit -R 'FrameHandover' --output-on-failure
+
+bench: build
+	@if [ -x $(BUILD)/mirvane_bench ]; then ./$(BUILD)/mirvane_bench; else echo "no benchmark built yet"; fi
+
+, := ,

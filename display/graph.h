@@ -1,0 +1,68 @@
+// The graphics library: a 640x480 screen of 16 colours, held in plain memory.
+//
+// The system draws through the calls below; a presenter (the window, the terminal, or the
+// memory presenter of the tests) shows snapshots of the screen from a thread of its own.
+// Only the drawing thread ever touches SCREEN.
+#pragma once
+#include <cstdint>
+
+constexpr int16_t DETECT = 0;
+constexpr int16_t GROK = 0;
+constexpr int16_t GRNOTDETECTED = -2;
+constexpr uint16_t NORMALPUT = 0;
+
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;
+
+// One byte per pixel, a colour index 0..15.
+extern uint8_t SCREEN[SCREEN_HEIGHT][SCREEN_WIDTH];
+
+// Drawing calls count this down; when it runs out, FRAME_TICK (out of line, rare) reads the
+// clock and hands a snapshot to the presenter if a frame is due.
+extern int32_t FRAME_COUNTDOWN;
+void FRAME_TICK();
+inline void FRAME_SPEND(int32_t work) {
+  FRAME_COUNTDOWN -= work;
+  if (FRAME_COUNTDOWN < 0) FRAME_TICK();
+}
+
+// The walk's hot path: plain reads and writes of SCREEN. Off the screen, reads give 0 and
+// writes are dropped.
+inline uint16_t GETPIXEL(int16_t X, int16_t Y) {
+  if (static_cast<uint16_t>(X) >= SCREEN_WIDTH || static_cast<uint16_t>(Y) >= SCREEN_HEIGHT) return 0;
+  return SCREEN[Y][X];
+}
+inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
+  if (static_cast<uint16_t>(X) < SCREEN_WIDTH && static_cast<uint16_t>(Y) < SCREEN_HEIGHT)
+    SCREEN[Y][X] = static_cast<uint8_t>(PIXEL & 15);
+  FRAME_SPEND(1);
+}
+
+// Opens graphics mode with the first presenter that opens: the window, when a display is
+// reachable. The arguments are taken for the calling convention and left as they are.
+void INITGRAPH(int16_t& GRAPHDRIVER, int16_t& GRAPHMODE, const char* PATHTODRIVER);
+int16_t GRAPHRESULT();
+int16_t GETMAXX();
+int16_t GETMAXY();
+void CLOSEGRAPH();
+
+// Images: a 4-byte header (width, height as 16-bit little-endian) and then the pixels.
+// IMAGESIZE is 0 for a rectangle that does not fit 64 KiB; GETIMAGE and PUTIMAGE then do nothing.
+uint16_t IMAGESIZE(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2);
+void GETIMAGE(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, void* BITMAP);
+void PUTIMAGE(int16_t X, int16_t Y, const void* BITMAP, uint16_t BITBLT);
+
+// Text in the 8x8 font, in the drawing colour (15), top-left corner at the current position;
+// only the glyphs' set pixels are drawn. Text past the screen's edges is cut off.
+void MOVETO(int16_t X, int16_t Y);
+int16_t GETX();
+int16_t GETY();
+void OUTTEXT(const char* TEXTSTRING);
+
+// True once a key was pressed in the window, the window was closed, or bytes are waiting on
+// the input that GRAPH_WATCH_INPUT named; kept by the presenter thread, read without a lock.
+bool GRAPH_KEY_WAITING();
+// The presenter thread watches this descriptor for waiting bytes, without reading them.
+void GRAPH_WATCH_INPUT(int fd);
+// Puts the terminal's screen back from a signal handler (async-signal-safe).
+void GRAPH_SIGNAL_RESTORE();

@@ -1,0 +1,118 @@
+// The window presenter: an SDL2 window showing the screen through a streaming texture, scaled
+// by the largest whole factor that fits the desktop. It runs on the presenter thread.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "display/palette.h"
+#include "display/presenter.h"
+
+namespace {
+constexpr char TITLE[] = "Mirvane Fractal Generator";
+
+// Only drivers that put a window in front of a person: Debian's SDL would otherwise fall back
+// to an invisible offscreen window, and a run that nobody can see or end never stops.
+bool init_real_video() {
+  const char* drivers[] = {"x11", std::getenv("WAYLAND_DISPLAY") ? "wayland" : nullptr};
+  for (const char* driver : drivers) {
+    if (!driver) continue;
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  return false;
+}
+
+bool is_modifier(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT:
+    case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class WindowPresenter final : public Presenter {
+ public:
+  ~WindowPresenter() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+  }
+
+  bool open() override {
+    // The program's own handlers put the terminal back on SIGINT and SIGTERM; SDL's would
+    // turn them into quit events instead.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    video_ = init_real_video();
+    if (!video_) return false;
+
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      scale = std::max(1, std::min(usable.w / SCREEN_WIDTH, usable.h / SCREEN_HEIGHT));
+    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
+    if (!window_) return false;
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return false;
+    SDL_RenderSetLogicalSize(renderer_, SCREEN_WIDTH, SCREEN_HEIGHT);  // black borders
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (!texture_) return false;
+    redraw();
+    return true;
+  }
+
+  void show(const FRAME& frame) override {
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+      for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = 0xFF000000u | PALETTE[frame.PIXELS[y][x] & 15];
+    }
+    SDL_UnlockTexture(texture_);
+    redraw();
+  }
+
+  bool poll_keys() override {
+    bool key = false, exposed = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {  // everything else is dropped, so the queue never fills
+      if (event.type == SDL_KEYDOWN && !is_modifier(event.key.keysym.sym)) key = true;
+      if (event.type == SDL_QUIT) key = true;
+      if (event.type == SDL_WINDOWEVENT) {
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) key = true;
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          exposed = true;
+      }
+    }
+    if (exposed) redraw();
+    return key;
+  }
+
+ private:
+  void redraw() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  bool video_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+};
+}  // namespace
+
+std::unique_ptr<Presenter> make_window_presenter() { return std::make_unique<WindowPresenter>(); }

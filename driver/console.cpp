@@ -1,0 +1,136 @@
+// The text console: standard output, the answer read from standard input, the key poll, and
+// the input terminal's modes, which are put back on every way out of the program.
+#include "driver/console.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "display/graph.h"
+
+namespace {
+bool input_is_terminal = false;
+bool output_is_terminal = false;
+termios saved_modes;
+termios keys_modes;
+volatile sig_atomic_t have_saved_modes = 0;
+volatile sig_atomic_t in_keys_mode = 0;
+bool first_poll_done = false;
+
+constexpr int FATAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                 SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+
+void write_all(int fd, const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a failed write changes nothing for the caller
+    text += n;
+    length -= size_t(n);
+  }
+}
+
+// Never a flush: keys that wait stay for the shell.
+void restore_modes() {
+  if (have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+}
+
+void on_fatal_signal(int sig) {
+  GRAPH_SIGNAL_RESTORE();
+  restore_modes();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// After Ctrl-Z and fg the shell has put its own modes back.
+void on_continue(int) {
+  if (in_keys_mode) tcsetattr(STDIN_FILENO, TCSANOW, &keys_modes);
+}
+
+bool input_has_bytes() {
+  int waiting = 0;
+  return ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+}  // namespace
+
+void CONSOLE_OPEN() {
+  input_is_terminal = isatty(STDIN_FILENO);
+  output_is_terminal = isatty(STDOUT_FILENO);
+  if (input_is_terminal && tcgetattr(STDIN_FILENO, &saved_modes) == 0) have_saved_modes = 1;
+  signal(SIGPIPE, SIG_IGN);  // a closed output is a failed write, not the end of the program
+  struct sigaction action = {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_fatal_signal;
+  for (int sig : FATAL_SIGNALS) sigaction(sig, &action, nullptr);
+  action.sa_handler = on_continue;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, nullptr);
+  std::atexit(restore_modes);
+}
+
+void CLRSCR() {
+  if (output_is_terminal) WRITE("\033[H\033[2J");
+}
+
+void WRITE(std::string_view TEXT) { write_all(STDOUT_FILENO, TEXT.data(), TEXT.size()); }
+
+void WRITELN(std::string_view TEXT) {
+  WRITE(TEXT);
+  WRITE("\n");
+}
+
+// Byte by byte, so that nothing after the line is taken from the input: a key typed after the
+// answer must still be waiting when the growth begins.
+bool READLN_FIRST(char& FIRST) {
+  size_t length = 0;
+  for (;;) {
+    char c;
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // end of input, or an input that cannot be read
+    if (c == '\n') {
+      if (length == 0) FIRST = '\0';
+      // A terminal echoes the Enter; for other inputs start the next line ourselves.
+      if (!input_is_terminal) WRITE("\n");
+      return true;
+    }
+    if (length++ == 0) FIRST = c;
+  }
+  WRITE("\n");
+  return length > 0;  // a last line without its line end still counts
+}
+
+bool KEYPRESSED() {
+  if (GRAPH_KEY_WAITING()) return true;
+  // The presenter thread keeps the flag; the first poll of the growth looks itself, so that a
+  // key typed before the growth ends it after one particle.
+  if (!first_poll_done) {
+    first_poll_done = true;
+    return input_has_bytes();
+  }
+  return false;
+}
+
+// The program never sounds the speaker, so there is nothing to stop.
+void NOSOUND() {}
+
+void CONSOLE_KEYS_MODE() {
+  if (have_saved_modes) {
+    keys_modes = saved_modes;
+    keys_modes.c_lflag &= ~tcflag_t(ICANON | ECHO);  // ISIG stays: Ctrl-C still works
+    keys_modes.c_cc[VMIN] = 1;
+    keys_modes.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys_modes) == 0) in_keys_mode = 1;
+  }
+  GRAPH_WATCH_INPUT(STDIN_FILENO);
+}
+
+void CONSOLE_LINE_MODE() {
+  GRAPH_WATCH_INPUT(-1);
+  in_keys_mode = 0;
+  restore_modes();
+}

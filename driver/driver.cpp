@@ -1,0 +1,116 @@
+// The program driver: the start-up dialogue, the main loop that launches particles until a
+// key is waiting, and the shutdown.
+#include "driver/driver.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "aggregate/particle.h"
+#include "aggregate/random.h"
+#include "display/graph.h"
+#include "display/status_line.h"
+#include "driver/clock.h"
+#include "driver/console.h"
+#include "driver/run_clock.h"
+#include "plotter/lpt.h"
+#include "plotter/plotter.h"
+#include "run_state.h"
+
+int64_t OLD_HELD = -1;
+int32_t TIME_START = 0;
+int32_t TIME_LAST = 0;
+int32_t TIME_WORK = 0;
+char PLOTTER = ' ';
+int16_t MAXX = 0;
+uint8_t* BLANKER = nullptr;
+
+namespace {
+constexpr int EXIT_NO_GRAPHICS = 1;
+constexpr int EXIT_OUT_OF_MEMORY = 203;
+bool allocation_fails = false;
+
+// False when the input ends before a valid answer.
+bool ASK_PLOTTER() {
+  PLOTTER = ' ';
+  while (PLOTTER != 'Y' && PLOTTER != 'N') {
+    WRITE("Plotter (Y/N)");
+    if (!READLN_FIRST(PLOTTER)) return false;
+    if (PLOTTER == 'y') PLOTTER = 'Y';
+    if (PLOTTER == 'n') PLOTTER = 'N';
+  }
+  return true;
+}
+
+void SEED_RANDOM() {
+  uint16_t hour, minute, second, hundredths;
+  GETTIME(hour, minute, second, hundredths);
+  RANDSEED(((uint64_t(hour) * 60 + minute) * 60 + second) * 100 + hundredths);
+}
+
+// The blank status strip, taken before anything is drawn on the new screen.
+void TAKE_BLANKER() {
+  uint16_t size = IMAGESIZE(0, 0, MAXX, 8);
+  BLANKER = allocation_fails ? nullptr : static_cast<uint8_t*>(std::malloc(size));
+  if (!BLANKER) {
+    END_GRAPHICS();
+    static constexpr char message[] = "Out of memory\n";
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    std::exit(EXIT_OUT_OF_MEMORY);
+  }
+  GETIMAGE(0, 0, MAXX, 8, BLANKER);
+}
+}  // namespace
+
+void START_GRAPHICS() {
+  int16_t graph_driver = DETECT, graph_mode = 0;
+  INITGRAPH(graph_driver, graph_mode, "");
+  if (GRAPHRESULT() != GROK) std::exit(EXIT_NO_GRAPHICS);
+  MAXX = GETMAXX();
+  CONSOLE_KEYS_MODE();
+}
+
+void END_GRAPHICS() {
+  CLOSEGRAPH();
+  CONSOLE_LINE_MODE();
+}
+
+void DRIVER_FAIL_ALLOCATION() { allocation_fails = true; }
+
+int MIRVANE_MAIN() {
+  // Start-up.
+  CONSOLE_OPEN();
+  LST_OPEN();
+  CLRSCR();
+  WRITELN("                       Mirvane Fractal Generator");
+  WRITELN("                           -+- Halvermoss -+-");
+  WRITELN("");
+  if (!ASK_PLOTTER()) return 0;
+  if (PLOTTER == 'Y') INIT_PLOTTER();
+  SEED_RANDOM();
+  OLD_HOUR = -1;
+  NOSOUND();
+  START_GRAPHICS();
+  TAKE_BLANKER();
+  PUTPIXEL(CENTRE_X, CENTRE_Y, 1);
+  if (PLOTTER == 'Y') PLOT_POINT(0, 0);
+  PARTICLES = 0;
+  HELD = 0;
+  OLD_HELD = -1;
+  TIME_START = SECS();
+  TIME_LAST = TIME_START;
+  TIME_WORK = TIME_LAST;
+
+  // Growth: one particle a pass, until a key is waiting.
+  do {
+    if (HELD != OLD_HELD) INFOLINE();
+    OLD_HELD = HELD;
+    TIME_LAST = TIME_WORK;
+    DO_PARTICLE();
+    TIME_WORK = SECS();
+  } while (!KEYPRESSED());
+
+  // Shutdown; the key that ended the run stays waiting.
+  END_GRAPHICS();
+  return 0;
+}

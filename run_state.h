@@ -1,0 +1,22 @@
+// The program-wide run state. Each variable has one writer and is defined in that writer's
+// file; everyone else only reads it.
+#pragma once
+#include <cstdint>
+
+// aggregate/particle.cpp (the driver sets both to 0 before the first particle).
+// 64-bit: once the aggregate reaches the launch ring nearly every launch sticks at once,
+// and a 16-bit HELD would wrap within a second, a 32-bit PARTICLES within hours.
+extern int64_t PARTICLES;   // particles launched so far
+extern int64_t HELD;        // particles that stuck
+
+// driver/driver.cpp
+extern int64_t OLD_HELD;    // HELD as of the previous pass of the main loop; -1 at the start
+extern int32_t TIME_START;  // clock reading at the start of the run
+extern int32_t TIME_LAST;   // reading taken after the particle before the most recent one
+extern int32_t TIME_WORK;   // reading taken after the most recent particle
+extern char PLOTTER;        // 'Y' with a plotter attached, 'N' without; ' ' before the question
+extern int16_t MAXX;        // largest x coordinate of the graphics screen
+extern uint8_t* BLANKER;    // blank image of the status strip, rows 0 to 8
+
+// driver/run_clock.cpp (the driver sets it to -1 at start-up)
+extern int16_t OLD_HOUR;    // hour of the first clock reading of the run; -1 before it
