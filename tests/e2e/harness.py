@@ -1,0 +1,176 @@
+"""Runs the built program for the end-to-end tests: through a pseudo-terminal, under Xvfb."""
+import contextlib
+import ctypes
+import ctypes.util
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+
+PROGRAM = os.environ.get("MIRVANE") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "mirvane")
+TITLE = "Mirvane Fractal Generator"
+BANNER = (b"\x1b[H\x1b[2J"
+          b"                       Mirvane Fractal Generator\r\n"
+          b"                           -+- Halvermoss -+-\r\n"
+          b"\r\n"
+          b"Plotter (Y/N)")
+
+
+def plain_env(display=None):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
+class Pty:
+    """The program on a pseudo-terminal of its own, in a folder of its own."""
+
+    def __init__(self, env, cwd=None):
+        self.master, self.slave = os.openpty()
+        self.folder = cwd or tempfile.mkdtemp(prefix="mirvane-e2e-")
+        self.modes_before = termios.tcgetattr(self.slave)
+        self.output = b""
+        self.proc = subprocess.Popen(
+            [os.path.abspath(PROGRAM)], stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            cwd=self.folder, env=env, start_new_session=True,
+            preexec_fn=lambda: __import__("fcntl").ioctl(0, termios.TIOCSCTTY, 0))
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def read_until(self, needle, timeout=10.0):
+        """Reads output until it holds `needle` (bytes) or the time is up; returns all output."""
+        end = time.monotonic() + timeout
+        while needle not in self.output and time.monotonic() < end:
+            ready, _, _ = select.select([self.master], [], [], 0.05)
+            if ready:
+                try:
+                    self.output += os.read(self.master, 4096)
+                except OSError:
+                    break
+        return self.output
+
+    def drain(self, seconds=0.2):
+        self.read_until(b"\0never\0", seconds)
+        return self.output
+
+    def wait(self, timeout=20.0):
+        end = time.monotonic() + timeout
+        while self.proc.poll() is None and time.monotonic() < end:
+            self.drain(0.05)
+        if self.proc.poll() is None:
+            self.proc.kill()
+            raise AssertionError("the program did not end; output: %r" % self.output[-300:])
+        self.drain(0.05)
+        return self.proc.returncode
+
+    def modes(self):
+        return termios.tcgetattr(self.slave)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        os.close(self.master)
+        os.close(self.slave)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def xvfb(width=1280, height=1024):
+    """A virtual X display for the test; yields its name, e.g. ':97'."""
+    for number in range(90, 140):
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and \
+                not os.path.exists("/tmp/.X%d-lock" % number):
+            break
+    name = ":%d" % number
+    server = subprocess.Popen(["Xvfb", name, "-screen", "0", "%dx%dx24" % (width, height),
+                               "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        end = time.monotonic() + 10
+        while subprocess.call(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL) != 0:
+            if time.monotonic() > end or server.poll() is not None:
+                raise AssertionError("Xvfb did not start on " + name)
+            time.sleep(0.1)
+        yield name
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def find_window(display, timeout=10.0):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = subprocess.run(["xdotool", "search", "--name", TITLE], capture_output=True,
+                               text=True, env=plain_env(display)).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.1)
+    raise AssertionError("no window titled " + TITLE)
+
+
+def window_geometry(display, window):
+    out = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True,
+                         env=plain_env(display)).stdout
+    get = lambda key: int(out.split(key)[1].split()[0])
+    return get("Absolute upper-left X:"), get("Absolute upper-left Y:"), get("Width:"), \
+        get("Height:")
+
+
+def screenshot(display, window):
+    """The window's pixels as (width, height, rows of (r, g, b)), as the screen shows them."""
+    x, y, width, height = window_geometry(display, window)
+    data = subprocess.run(["import", "-window", "root", "-crop",
+                           "%dx%d+%d+%d" % (width, height, x, y), "+repage", "-depth", "8", "ppm:-"],
+                          capture_output=True, env=plain_env(display), check=True).stdout
+    header = data.split(maxsplit=3)  # P6, width, height, then "255" and one blank
+    width, height = int(header[1]), int(header[2])
+    pixels = data[len(data) - width * height * 3:]
+    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+    return width, height, rows
+
+
+def press_key(display, window, key="space"):
+    subprocess.run(["xdotool", "key", "--window", window, key], env=plain_env(display),
+                   check=True)
+
+
+def close_window(display, window):
+    """Asks the window to close as a window manager would: a WM_DELETE_WINDOW message."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("pad", ctypes.c_long * 12)]
+
+    dpy = x11.XOpenDisplay(display.encode())
+    event = ClientMessage()
+    event.type = 33  # ClientMessage
+    event.window = int(window)
+    event.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    event.format = 32
+    event.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    event.data[1] = 0  # CurrentTime
+    x11.XSendEvent(dpy, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(dpy)
+    x11.XCloseDisplay(dpy)

@@ -1,0 +1,98 @@
+"""The real window under Xvfb: the picture, keys, closing, terminal modes, signals."""
+import os
+import signal
+import time
+import unittest
+
+from harness import (Pty, close_window, find_window, plain_env, press_key, screenshot,
+                     window_geometry, xvfb)
+
+BLUE = (0, 0, 0xAA)
+BLACK = (0, 0, 0)
+
+
+class Window(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = xvfb()
+        cls.display = cls.server.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+
+    def start(self, answer=b"n\r"):
+        run = Pty(plain_env(self.display))
+        self.addCleanup(run.close)
+        run.read_until(b"Plotter (Y/N)")
+        run.send(answer)
+        return run, find_window(self.display)
+
+    def test_the_aggregate_grows_in_blue_from_the_seed(self):
+        run, window = self.start()
+        _, _, width, height = window_geometry(self.display, window)
+        self.assertEqual((width % 640, height % 480, width // 640), (0, 0, height // 480))
+        scale = width // 640  # the largest whole factor that fits 1280x1024
+        self.assertEqual(scale, 2)
+        time.sleep(1.5)
+        w, h, rows = screenshot(self.display, window)
+        self.assertEqual((w, h), (width, height))
+        at = lambda x, y: rows[y * scale][x * scale]
+        self.assertEqual(at(150, 150), BLUE)
+        blue = 0
+        for y in range(9, 480):
+            for x in range(640):
+                colour = at(x, y)
+                if colour == BLACK:
+                    continue
+                self.assertEqual(colour, BLUE, (x, y))
+                self.assertLessEqual((x - 150) ** 2 + (y - 150) ** 2, 101 ** 2, (x, y))
+                blue += 1
+        self.assertGreater(blue, 300)  # more than a few walkers: an aggregate
+        press_key(self.display, window)
+        self.assertEqual(run.wait(), 0)
+        self.assertEqual(run.modes(), run.modes_before)
+
+    def test_closing_the_window_ends_the_run(self):
+        run, window = self.start()
+        time.sleep(0.5)
+        close_window(self.display, window)
+        self.assertEqual(run.wait(), 0)
+        self.assertEqual(run.modes(), run.modes_before)
+
+    def test_a_key_in_the_terminal_ends_the_run_and_stays_waiting(self):
+        run, _ = self.start()
+        time.sleep(0.5)
+        run.send(b"q")
+        self.assertEqual(run.wait(), 0)
+        self.assertEqual(run.modes(), run.modes_before)
+        # Not read by the program: the key is still in the terminal's input queue.
+        os.set_blocking(run.slave, False)
+        self.assertEqual(os.read(run.slave, 10), b"q")
+
+    def test_a_key_typed_after_the_answer_ends_the_run_after_one_particle(self):
+        # The plotter stream counts the squares: the seed's and at most one particle's.
+        run = Pty(plain_env(self.display))
+        self.addCleanup(run.close)
+        with open(os.path.join(run.folder, "LPT1"), "wb"):
+            pass
+        run.read_until(b"Plotter (Y/N)")
+        run.send(b"y\rx")
+        self.assertEqual(run.wait(), 0)
+        with open(os.path.join(run.folder, "LPT1"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        self.assertIn(len(lines) - 1, (2 + 4, 2 + 8))
+
+    def test_signals_during_the_growth_restore_the_terminal(self):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig=sig):
+                run, _ = self.start()
+                time.sleep(0.3)
+                self.assertNotEqual(run.modes(), run.modes_before)  # keys mode while growing
+                os.kill(run.proc.pid, sig)
+                self.assertEqual(run.wait(), -sig)
+                self.assertEqual(run.modes(), run.modes_before)
+
+
+if __name__ == "__main__":
+    unittest.main()
