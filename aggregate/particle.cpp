@@ -15,11 +15,6 @@ int64_t HELD = 0;
 namespace {
 constexpr double CONVERT = std::numbers::pi / 180;
 
-// Draws below 4 left over from the last block; carried from one particle to the next so that
-// no random bits are thrown away.
-uint64_t draw_bits = 0;
-int32_t draws_left = 0;
-
 // The walker never stands on a set pixel, and the pixel it has just left was erased, so any
 // set neighbour is the aggregate.
 inline bool touches_aggregate(int16_t x, int16_t y) {
@@ -39,8 +34,9 @@ void DO_PARTICLE() {
   bool LOST = false;
   bool stepped = false;
 
-  uint64_t bits = draw_bits;
-  int32_t left = draws_left;
+  RANDOM_BLOCK leftover = RANDOM_TAKE_LEFTOVER();  // kept in registers while walking
+  uint64_t bits = leftover.BITS;
+  int32_t left = leftover.DRAWS;
   for (;;) {
     if (touches_aggregate(SCREEN_X, SCREEN_Y)) break;
     if (LOST) break;
@@ -67,8 +63,7 @@ void DO_PARTICLE() {
       PUTPIXEL(SCREEN_X, SCREEN_Y, 1);
     stepped = true;
   }
-  draw_bits = bits;
-  draws_left = left;
+  RANDOM_KEEP_LEFTOVER({bits, left});
 
   if (!LOST) {
     // A particle that touches the aggregate where it was launched has taken no step and so

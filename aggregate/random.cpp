@@ -8,6 +8,7 @@ __extension__ typedef unsigned __int128 uint128;
 
 uint64_t state[4] = {1, 2, 3, 4};
 std::deque<uint16_t> script;
+RANDOM_BLOCK leftover = {0, 0};
 
 uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
@@ -64,5 +65,11 @@ RANDOM_BLOCK RANDOM_BELOW_4_BLOCK() {
   return {next64(), 32};
 }
 
-void RANDOM_SCRIPT(const std::vector<uint16_t>& DRAWS) { script.assign(DRAWS.begin(), DRAWS.end()); }
+RANDOM_BLOCK RANDOM_TAKE_LEFTOVER() { return leftover; }
+void RANDOM_KEEP_LEFTOVER(RANDOM_BLOCK LEFT) { leftover = LEFT; }
+
+void RANDOM_SCRIPT(const std::vector<uint16_t>& DRAWS) {
+  script.assign(DRAWS.begin(), DRAWS.end());
+  leftover = {0, 0};
+}
 size_t RANDOM_SCRIPT_LEFT() { return script.size(); }
