@@ -10,8 +10,7 @@ setup:
 
 build: setup
 	@$(call CONFIGURE,$(BUILD),Release,)
-	@cmake --build $(BUILD) -j $(JOBS) 2>&1 | grep -v -E '^\[ *[0-9]+%\]|^-- ' || true
-	@test -x $(BUILD)/mirvane
+	@cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
 
 run: build
 	@./$(BUILD)/mirvane
@@ -34,3 +33,15 @@ bench: build
 	@if [ -x $(BUILD)/mirvane_bench ]; then ./$(BUILD)/mirvane_bench; else echo "no benchmark built yet"; fi
 
 , := ,
+
+# Installing: `make install` (PREFIX, DESTDIR as usual) and `make deb`, the Debian package.
+PREFIX ?= /usr/local
+
+.PHONY: install deb
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb: build
+	@cd $(BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@sed -n 's|^CPack: - package: \(.*\) generated\.$$|\1|p' $(BUILD)/cpack.log | xargs realpath --relative-to=.

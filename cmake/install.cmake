@@ -1,0 +1,84 @@
+# Installing and packaging: `cmake --install` (and `make install`) puts the program, its manual
+# page and its docs under the prefix; `cpack -G DEB` (and `make deb`) builds the Debian package.
+include(GNUInstallDirs)
+
+set(MIRVANE_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
+set(MIRVANE_DOC_BUILD_DIR ${CMAKE_CURRENT_BINARY_DIR}/doc)
+
+# The top entry of the Debian changelog should name the version being built: a reminder to add
+# one when the version changes.
+file(STRINGS ${MIRVANE_PACKAGING_DIR}/changelog MIRVANE_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT MIRVANE_CHANGELOG_TOP MATCHES "^mirvane \\(${PROJECT_VERSION}\\) ")
+  message(WARNING "packaging/changelog starts with '${MIRVANE_CHANGELOG_TOP}', "
+                  "not an entry for ${PROJECT_VERSION}")
+endif()
+
+# Debian wants the manual page and the changelog compressed at maximum, without the gzip header's
+# time stamp and file name (-n), so that two builds of the same sources give the same bytes.
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+set(MIRVANE_GZIPPED "")
+foreach(pair "man/mirvane.6:mirvane.6.gz" "packaging/changelog:changelog.gz")
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 output)
+  add_custom_command(
+    OUTPUT ${MIRVANE_DOC_BUILD_DIR}/${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${MIRVANE_DOC_BUILD_DIR}
+    COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+            > ${MIRVANE_DOC_BUILD_DIR}/${output}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+    COMMENT "Compressing ${source}"
+    VERBATIM)
+  list(APPEND MIRVANE_GZIPPED ${MIRVANE_DOC_BUILD_DIR}/${output})
+endforeach()
+add_custom_target(mirvane_docs ALL DEPENDS ${MIRVANE_GZIPPED})
+
+# The hardening Debian builds its own packages with (lintian looks for it). Optimised builds only:
+# _FORTIFY_SOURCE needs optimisation, and the sanitizer builds are Debug.
+set(MIRVANE_FORTIFY "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+target_compile_options(mirvane_core PRIVATE "${MIRVANE_FORTIFY}")
+target_compile_options(mirvane PRIVATE "${MIRVANE_FORTIFY}")
+target_link_options(mirvane PRIVATE LINKER:-z,relro LINKER:-z,now)
+
+install(TARGETS mirvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT mirvane)
+install(FILES ${MIRVANE_DOC_BUILD_DIR}/mirvane.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT mirvane)
+set(MIRVANE_DOCS ${MIRVANE_PACKAGING_DIR}/copyright ${MIRVANE_DOC_BUILD_DIR}/changelog.gz)
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+  list(APPEND MIRVANE_DOCS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+endif()
+install(FILES ${MIRVANE_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT mirvane)
+
+# The Debian package. Its dependencies come from the libraries the program links
+# (dpkg-shlibdeps), so there is no list to keep by hand.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME mirvane)
+set(CPACK_PACKAGE_VENDOR "Mirvane developers")
+set(CPACK_PACKAGE_CONTACT "Mirvane developers <mirvane@example.org>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "grow a diffusion-limited aggregate on screen and plotter")
+# CPack copies the lines as they are; Debian wants them under 80 columns.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
+Mirvane grows a fractal, a diffusion-limited aggregate, from a seed pixel
+on a 640x480 16-colour screen: particles released from a ring wander at
+random until they touch the aggregate and stick. A status line shows the
+particle count, the particles held and the timings.
+
+The picture appears in a window when a display is reachable, or else in
+the terminal in Unicode braille. Optionally every particle that sticks is
+also drawn on a pen plotter on the printer port.]])
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Debian keeps the programs of its games section in /usr/games; `make install` keeps bin/.
+set(CPACK_MIRVANE_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(CPACK_MIRVANE_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_prebuild.cmake)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Only the mirvane component goes in, should anything else ever bring install rules of its own.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};mirvane;/")
+include(CPack)
