@@ -56,6 +56,13 @@ class Pty:
                     break
         return self.output
 
+    def read_until_count(self, needle, count, timeout=10.0):
+        """Reads output until `needle` has appeared `count` times in all."""
+        end = time.monotonic() + timeout
+        while self.output.count(needle) < count and time.monotonic() < end:
+            self.read_until(b"\0never\0", 0.05)
+        return self.output
+
     def drain(self, seconds=0.2):
         self.read_until(b"\0never\0", seconds)
         return self.output
@@ -84,24 +91,21 @@ class Pty:
 
 @contextlib.contextmanager
 def xvfb(width=1280, height=1024):
-    """A virtual X display for the test; yields its name, e.g. ':97'."""
-    for number in range(90, 140):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and \
-                not os.path.exists("/tmp/.X%d-lock" % number):
-            break
-    name = ":%d" % number
-    server = subprocess.Popen(["Xvfb", name, "-screen", "0", "%dx%dx24" % (width, height),
-                               "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+    """A virtual X display of the test's own; yields its name, e.g. ':97'."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                               "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+                              pass_fds=[write_end], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
+    os.close(write_end)
     try:
-        end = time.monotonic() + 10
-        while subprocess.call(["xdpyinfo", "-display", name], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL) != 0:
-            if time.monotonic() > end or server.poll() is not None:
-                raise AssertionError("Xvfb did not start on " + name)
-            time.sleep(0.1)
-        yield name
+        ready, _, _ = select.select([read_end], [], [], 15)
+        number = os.read(read_end, 32).decode().strip() if ready else ""
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        yield ":" + number
     finally:
+        os.close(read_end)
         server.terminate()
         server.wait()
 

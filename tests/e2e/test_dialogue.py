@@ -27,7 +27,7 @@ class Dialogue(unittest.TestCase):
         for line in (b"\r", b" yes\r", b"maybe\r", b"x" * 5000 + b"\r"):
             before = len(run.output)
             run.send(line)
-            run.read_until(PROMPT * (run.output.count(PROMPT) + 1))
+            run.read_until_count(PROMPT, run.output.count(PROMPT) + 1)
             self.assertTrue(run.output[before:].endswith(b"\r\n" + PROMPT),
                             run.output[before:][-40:])
         run.send(b"\x04")
