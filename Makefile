@@ -2,6 +2,8 @@
 BUILD := build
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
+# Quiet when it works, the whole log when it does not.
+COMPILE = cmake --build $(1) -j $(JOBS) $(2) >$(1)/build.log 2>&1 || { cat $(1)/build.log; exit 1; }
 
 .PHONY: run test check bench setup build sanitize
 
@@ -10,23 +12,23 @@ setup:
 
 build: setup
 	@$(call CONFIGURE,$(BUILD),Release,)
-	@cmake --build $(BUILD) -j $(JOBS) >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
+	@$(call COMPILE,$(BUILD))
 
 run: build
 	@./$(BUILD)/mirvane
 
-# The whole suite: unit and end-to-end tests, then the sanitizer builds.
-test: check sanitize
+# The whole suite: the sanitizer builds of the unit tests, then every test of the real build.
+test: sanitize check
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 sanitize: setup
 	$(call CONFIGURE,$(BUILD)-asan,Debug,-DMIRVANE_SANITIZE=address$(,)undefined)
-	cmake --build $(BUILD)-asan -j $(JOBS) --target unit_tests
+	$(call COMPILE,$(BUILD)-asan,--target unit_tests)
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir $(BUILD)-asan -L unit --output-on-failure -j $(JOBS)
 	$(call CONFIGURE,$(BUILD)-tsan,Debug,-DMIRVANE_SANITIZE=thread)
-	cmake --build $(BUILD)-tsan -j $(JOBS) --target unit_tests
+	$(call COMPILE,$(BUILD)-tsan,--target unit_tests)
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)-tsan -L unit -R 'FrameHandover' --output-on-failure
 
 bench: build
