@@ -87,7 +87,8 @@ bool FRAMES_START(std::vector<std::unique_ptr<Presenter>> candidates) {
   pending_ready = false;
   std::promise<bool> opened;
   auto result = opened.get_future();
-  presenter_thread = std::thread([&opened, list = std::move(candidates)]() mutable {
+  // The promise moves into the thread, which may still be inside set_value when we go on.
+  presenter_thread = std::thread([opened = std::move(opened), list = std::move(candidates)]() mutable {
     for (auto& candidate : list) {
       if (candidate && candidate->open()) {
         opened.set_value(true);
