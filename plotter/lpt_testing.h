@@ -1,0 +1,15 @@
+// Test seams of the printer channel; the program itself never calls these.
+#pragma once
+#include <cstdint>
+
+// How long a device may take nothing before the channel fails; 10 seconds unless set.
+void LST_SET_TIMEOUT_MS(int MS);
+// Where "LPT1" goes when there is no ./LPT1; the first parallel port unless set, so tests
+// point it into their own folder and never reach a real port.
+void LST_SET_FALLBACK_PATH(const char* PATH);
+// True when the channel could not be opened or has failed since.
+bool LST_FAILED();
+// write(2) calls made on the channel since the program started.
+int64_t LST_WRITE_CALLS();
+// Releases the device; the channel counts as failed until the next LST_OPEN.
+void LST_CLOSE();

@@ -1,0 +1,360 @@
+// The plotter command stream and the printer channel under it, captured through files, FIFOs
+// and a pseudo-terminal standing at ./LPT1 in a folder of the test's own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "plotter/lpt.h"
+#include "plotter/lpt_testing.h"
+#include "plotter/plotter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string CRLF(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void put(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Everything waiting in a non-blocking reader, without waiting for more.
+std::string drain(int reader) {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(reader, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  return out;
+}
+
+// A FIFO and a reader on it that never blocks.
+int fifo_with_reader(const fs::path& path) {
+  EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+  return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Each test runs in a fresh folder, with the first parallel port pointed into it, so that
+// nothing reaches a real port and ./LPT1 is the test's own.
+class Lpt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "lpt-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+    LST_SET_FALLBACK_PATH((dir_ / "lp0").c_str());
+  }
+  void TearDown() override {
+    LST_CLOSE();
+    LST_SET_TIMEOUT_MS(10000);
+    LST_SET_FALLBACK_PATH("/dev/lp0");
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+  fs::path old_cwd_, dir_;
+};
+
+using PlotterStream = Lpt;
+using PrinterChannel = Lpt;
+
+TEST_F(PlotterStream, IsByteExact) {
+  struct Case {
+    const char* what;
+    std::function<void()> send;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"start-up and the seed's square", [] { INIT_PLOTTER(); PLOT_POINT(0, 0); },
+       {"RE;", "HO;", "LN 1246,915,1254,915;", "LN 1254,915,1254,923;",
+        "LN 1254,923,1246,923;", "LN 1246,923,1246,915;"}},
+      {"one pixel right of the seed", [] { PLOT_POINT(1, 0); },
+       {"LN 1255,915,1263,915;", "LN 1263,915,1263,923;", "LN 1263,923,1255,923;",
+        "LN 1255,923,1255,915;"}},
+      {"left rim, three digits", [] { PLOT_POINT(-100, 0); },
+       {"LN 346,915,354,915;", "LN 354,915,354,923;", "LN 354,923,346,923;",
+        "LN 346,923,346,915;"}},
+      {"top rim, two digits", [] { PLOT_POINT(0, -100); },
+       {"LN 1246,15,1254,15;", "LN 1254,15,1254,23;", "LN 1254,23,1246,23;",
+        "LN 1246,23,1246,15;"}},
+      {"down and right", [] { PLOT_POINT(3, 7); },
+       {"LN 1273,978,1281,978;", "LN 1281,978,1281,986;", "LN 1281,986,1273,986;",
+        "LN 1273,986,1273,978;"}},
+      // Outside the disc no caller goes, but the arithmetic stays 16-bit and the output
+      // unsigned: cx = -1 here.
+      {"16-bit wrap, written unsigned", [] { PLOT_POINT(-139, 0); },
+       {"LN 65531,915,3,915;", "LN 3,915,3,923;", "LN 3,923,65531,923;",
+        "LN 65531,923,65531,915;"}},
+      {"zero and the widest values", [] { PLOT_LINE(0, 0, 65535, 10); },
+       {"LN 0,0,65535,10;"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("LPT1");
+    put("LPT1", "");
+    LST_OPEN();
+    c.send();
+    LST_CLOSE();
+    EXPECT_EQ(slurp("LPT1"), CRLF(c.lines));
+  }
+}
+
+TEST_F(PrinterChannel, OpeningEmptiesACaptureFileAndSendsNothing) {
+  put("LPT1", "an earlier run's stream\r\n");
+  LST_OPEN();
+  EXPECT_FALSE(LST_FAILED());
+  EXPECT_EQ(fs::file_size("LPT1"), 0u);
+}
+
+TEST_F(PrinterChannel, EachLineReachesTheReaderAsSoonAsItIsComplete) {
+  int reader = fifo_with_reader("LPT1");
+  ASSERT_GE(reader, 0);
+  LST_OPEN();
+  PLOT_LINE(1, 2, 3, 4);
+  EXPECT_EQ(drain(reader), "LN 1,2,3,4;\r\n");
+  LST_WRITELN("HO;");
+  EXPECT_EQ(drain(reader), "HO;\r\n");
+  close(reader);
+}
+
+// Where the stream goes for each thing that can stand at ./LPT1. The fallback (the first
+// parallel port in a run) is a FIFO with a reader, so a fall-through would show.
+TEST_F(PrinterChannel, IsBoundToLpt1OnlyWhenThatIsSafe) {
+  enum Goes { TO_LPT1, TO_FALLBACK, NOWHERE };
+  struct Case {
+    const char* what;
+    // Builds ./LPT1, with anything it points at in folder d; gives the reader of a FIFO
+    // it made, or -1.
+    std::function<int(const fs::path& d)> make;
+    Goes goes;
+    bool root_only = false;
+  };
+  const Case cases[] = {
+      {"no ./LPT1", [](const fs::path&) { return -1; }, TO_FALLBACK},
+      {"a capture file", [](const fs::path&) { put("LPT1", "keep"); return -1; }, TO_LPT1},
+      {"a FIFO with a reader", [](const fs::path&) { return fifo_with_reader("LPT1"); },
+       TO_LPT1},
+      {"a link to a FIFO with a reader",
+       [](const fs::path& d) {
+         int reader = fifo_with_reader(d / "fifo");
+         fs::create_symlink(d / "fifo", "LPT1");
+         return reader;
+       },
+       TO_LPT1},
+      {"a link to a character device",
+       [](const fs::path&) { fs::create_symlink("/dev/null", "LPT1"); return -1; }, TO_LPT1},
+      {"a link to a regular file",
+       [](const fs::path& d) {
+         put(d / "target", "keep");
+         fs::create_symlink(d / "target", "LPT1");
+         return -1;
+       },
+       NOWHERE},
+      {"a link to a link to a regular file",
+       [](const fs::path& d) {
+         put(d / "target", "keep");
+         fs::create_symlink(d / "target", d / "middle");
+         fs::create_symlink(d / "middle", "LPT1");
+         return -1;
+       },
+       NOWHERE},
+      {"a dangling link",
+       [](const fs::path& d) { fs::create_symlink(d / "target", "LPT1"); return -1; }, NOWHERE},
+      {"a directory", [](const fs::path&) { fs::create_directory("LPT1"); return -1; }, NOWHERE},
+      {"a link to a directory",
+       [](const fs::path& d) {
+         fs::create_directory(d / "dir");
+         fs::create_symlink(d / "dir", "LPT1");
+         return -1;
+       },
+       NOWHERE},
+      {"a FIFO without a reader", [](const fs::path&) { mkfifo("LPT1", 0600); return -1; },
+       NOWHERE},
+      // Root can open it; only the owner check keeps it whole.
+      {"somebody else's file",
+       [](const fs::path&) {
+         put("LPT1", "keep");
+         EXPECT_EQ(chown("LPT1", 65534, 65534), 0);
+         return -1;
+       },
+       NOWHERE, true},
+  };
+  const std::string stream = CRLF({"RE;", "HO;"});
+  for (const auto& c : cases) {
+    if (c.root_only && geteuid() != 0) continue;
+    SCOPED_TRACE(c.what);
+    const fs::path d = dir_ / "case";
+    fs::remove_all(d);
+    fs::remove_all("LPT1");
+    fs::remove("lp0");
+    fs::create_directory(d);
+    const int fallback = fifo_with_reader("lp0");
+    const int lpt1_reader = c.make(d);
+    const bool lpt1_is_file = fs::is_regular_file(fs::symlink_status("LPT1"));
+    const bool had_target = fs::exists(d / "target");
+    const int64_t calls = LST_WRITE_CALLS();
+
+    LST_OPEN();
+    EXPECT_EQ(LST_FAILED(), c.goes == NOWHERE);
+    INIT_PLOTTER();
+    LST_CLOSE();
+
+    EXPECT_EQ(drain(fallback), c.goes == TO_FALLBACK ? stream : "");
+    if (lpt1_reader >= 0) { EXPECT_EQ(drain(lpt1_reader), stream); }
+    if (lpt1_is_file) { EXPECT_EQ(slurp("LPT1"), c.goes == TO_LPT1 ? stream : "keep"); }
+    if (c.goes == NOWHERE) { EXPECT_EQ(LST_WRITE_CALLS(), calls); }
+    // Nothing reached through a link is changed, or made.
+    EXPECT_EQ(fs::exists(d / "target"), had_target);
+    if (had_target) { EXPECT_EQ(slurp(d / "target"), "keep"); }
+    close(fallback);
+    if (lpt1_reader >= 0) close(lpt1_reader);
+  }
+}
+
+TEST_F(PrinterChannel, NoPortAtAllDropsEverything) {
+  LST_OPEN();  // neither ./LPT1 nor the fallback exists
+  EXPECT_TRUE(LST_FAILED());
+  const int64_t calls = LST_WRITE_CALLS();
+  INIT_PLOTTER();
+  PLOT_POINT(0, 0);
+  EXPECT_EQ(LST_WRITE_CALLS(), calls);
+}
+
+// A plotter that refuses the first line: that line is lost and the device never addressed
+// again during the run.
+TEST_F(PrinterChannel, RefusedTransferFailsTheChannelForGood) {
+  fs::create_symlink("/dev/full", "LPT1");
+  LST_OPEN();
+  ASSERT_FALSE(LST_FAILED());
+  const int64_t calls = LST_WRITE_CALLS();
+  INIT_PLOTTER();
+  EXPECT_TRUE(LST_FAILED());
+  EXPECT_EQ(LST_WRITE_CALLS(), calls + 1);
+  PLOT_POINT(0, 0);
+  PLOT_POINT(1, 0);
+  EXPECT_EQ(LST_WRITE_CALLS(), calls + 1);
+}
+
+TEST_F(PrinterChannel, ReaderThatGoesAwayIsARefusalNotADeath) {
+  int reader = fifo_with_reader("LPT1");
+  ASSERT_GE(reader, 0);
+  LST_OPEN();
+  struct sigaction now = {};
+  sigaction(SIGPIPE, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  INIT_PLOTTER();
+  EXPECT_EQ(drain(reader), CRLF({"RE;", "HO;"}));
+  close(reader);
+  PLOT_POINT(0, 0);  // EPIPE, where SIGPIPE would have ended the program
+  EXPECT_TRUE(LST_FAILED());
+  const int64_t calls = LST_WRITE_CALLS();
+  PLOT_POINT(0, 0);
+  EXPECT_EQ(LST_WRITE_CALLS(), calls);
+}
+
+// A reader that stops reading: once the FIFO is full, the line that does not fit waits out
+// the (shortened) timeout and is dropped whole; every line before it arrives intact, and
+// none after it, even once there is room again.
+TEST_F(PrinterChannel, DeviceThatTakesNothingFailsAfterTheTimeout) {
+  int reader = fifo_with_reader("LPT1");
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  LST_SET_TIMEOUT_MS(50);
+  LST_OPEN();
+  int sent = 0;
+  while (!LST_FAILED() && sent < 100000) {
+    PLOT_LINE(1, 2, 3, 4);
+    ++sent;
+  }
+  ASSERT_TRUE(LST_FAILED());
+  const int64_t calls = LST_WRITE_CALLS();
+  PLOT_LINE(1, 2, 3, 4);
+  EXPECT_EQ(LST_WRITE_CALLS(), calls);
+
+  std::string expected;
+  for (int i = 1; i < sent; ++i) expected += "LN 1,2,3,4;\r\n";
+  EXPECT_EQ(drain(reader), expected);
+  PLOT_LINE(1, 2, 3, 4);  // the FIFO has room again, and still nothing is tried
+  EXPECT_EQ(drain(reader), "");
+  EXPECT_EQ(LST_WRITE_CALLS(), calls);
+  close(reader);
+}
+
+// A busy device that comes back within the timeout: a pseudo-terminal whose far end reads
+// nothing for a while, so its buffer fills and writes are cut short or refused for a time.
+// Every byte must still arrive once, in order.
+TEST_F(PrinterChannel, BusyDeviceIsWaitedForAndPartialWritesContinued) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave_path = ptsname(master);
+  int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  struct termios raw;
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);  // bytes pass unchanged: no CR added before LF
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  fs::create_symlink(slave_path, "LPT1");
+
+  std::string expected;
+  for (int i = 0; i < 6000; ++i)
+    expected += "LN " + std::to_string(i) + ",2," + std::to_string(60000 - i) + ",4;\r\n";
+
+  std::atomic<bool> start_reading{false};
+  std::string received;
+  std::thread far_end([&] {
+    while (!start_reading) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    char buf[4096];
+    while (received.size() < expected.size()) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      received.append(buf, size_t(n));
+    }
+  });
+
+  LST_OPEN();
+  ASSERT_FALSE(LST_FAILED());
+  const int64_t calls = LST_WRITE_CALLS();
+  std::thread waker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    start_reading = true;
+  });
+  for (int i = 0; i < 6000; ++i) PLOT_LINE(uint16_t(i), 2, uint16_t(60000 - i), 4);
+  EXPECT_FALSE(LST_FAILED());
+  waker.join();
+  far_end.join();
+  EXPECT_EQ(received.size(), expected.size());
+  EXPECT_TRUE(received == expected);
+  // More calls than lines: the buffer did fill up, so the waiting path was taken.
+  EXPECT_GT(LST_WRITE_CALLS() - calls, 6000);
+  close(slave);
+  close(master);
+}
+
+}  // namespace
