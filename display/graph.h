@@ -17,17 +17,21 @@ constexpr int SCREEN_HEIGHT = 480;
 // One byte per pixel, a colour index 0..15.
 extern uint8_t SCREEN[SCREEN_HEIGHT][SCREEN_WIDTH];
 
-// Drawing calls count this down; when it runs out, FRAME_TICK (out of line, rare) reads the
-// clock and hands a snapshot to the presenter if a frame is due.
+// Drawing work counts this down; when it runs out, FRAME_TICK (out of line, rare) reads the
+// clock and hands a snapshot to the presenter if a frame is due. OUTTEXT and PUTIMAGE spend
+// their own work; the walk spends for its pixels once per block of draws, not per pixel: a
+// global touched after every pixel store is a load and a store each time, since a store
+// into SCREEN may alias it.
 extern int32_t FRAME_COUNTDOWN;
 void FRAME_TICK();
 inline void FRAME_SPEND(int32_t work) {
   FRAME_COUNTDOWN -= work;
-  if (FRAME_COUNTDOWN < 0) FRAME_TICK();
+  if (FRAME_COUNTDOWN < 0) [[unlikely]] FRAME_TICK();
 }
 
-// The walk's hot path: plain reads and writes of SCREEN. Off the screen, reads give 0 and
-// writes are dropped.
+// The walk's hot path: plain reads and writes of SCREEN, nothing else. Off the screen, reads
+// give 0 and writes are dropped; a caller that tests its own range once lets the compiler drop
+// these tests.
 inline uint16_t GETPIXEL(int16_t X, int16_t Y) {
   if (static_cast<uint16_t>(X) >= SCREEN_WIDTH || static_cast<uint16_t>(Y) >= SCREEN_HEIGHT) return 0;
   return SCREEN[Y][X];
@@ -35,11 +39,11 @@ inline uint16_t GETPIXEL(int16_t X, int16_t Y) {
 inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
   if (static_cast<uint16_t>(X) < SCREEN_WIDTH && static_cast<uint16_t>(Y) < SCREEN_HEIGHT)
     SCREEN[Y][X] = static_cast<uint8_t>(PIXEL & 15);
-  FRAME_SPEND(1);
 }
 
 // Opens graphics mode with the first presenter that opens: the window, when a display is
-// reachable. The arguments are taken for the calling convention and left as they are.
+// reachable; else the terminal, when standard input and output are both terminals. The
+// arguments are taken for the calling convention and left as they are.
 void INITGRAPH(int16_t& GRAPHDRIVER, int16_t& GRAPHMODE, const char* PATHTODRIVER);
 int16_t GRAPHRESULT();
 int16_t GETMAXX();
@@ -66,3 +70,5 @@ bool GRAPH_KEY_WAITING();
 void GRAPH_WATCH_INPUT(int fd);
 // Puts the terminal's screen back from a signal handler (async-signal-safe).
 void GRAPH_SIGNAL_RESTORE();
+// Has the terminal's screen repainted in full after the program was stopped and continued.
+void GRAPH_SIGNAL_CONTINUE();

@@ -25,6 +25,11 @@ class Presenter {
 
 std::unique_ptr<Presenter> make_window_presenter();
 std::unique_ptr<Presenter> make_memory_presenter();
+std::unique_ptr<Presenter> make_terminal_presenter();
+// display/terminal.cpp, for signal handlers (async-signal-safe): leave the open terminal
+// presenter's alternate screen; repaint it in full after the program was stopped.
+void TERMINAL_SIGNAL_RESTORE();
+void TERMINAL_SIGNAL_CONTINUE();
 
 // display/frames.cpp: the presenter thread. FRAMES_START tries the candidates in order on the
 // new thread and keeps the first that opens; false when none does.

@@ -49,6 +49,7 @@ void on_fatal_signal(int sig) {
 // After Ctrl-Z and fg the shell has put its own modes back.
 void on_continue(int) {
   if (in_keys_mode) tcsetattr(STDIN_FILENO, TCSANOW, &keys_modes);
+  GRAPH_SIGNAL_CONTINUE();  // and the shell may have written on the picture
 }
 
 bool input_has_bytes() {

@@ -7,6 +7,10 @@ import unittest
 from harness import BANNER, PROGRAM, Pty, plain_env
 
 PROMPT = b"Plotter (Y/N)"
+# With no display, a terminal on both ends shows the picture: the alternate screen without a
+# cursor, and back.
+ENTER_PICTURE = b"\x1b[?1049h\x1b[?25l"
+LEAVE_PICTURE = b"\x1b[0m\x1b[?25h\x1b[?1049l"
 
 
 class Dialogue(unittest.TestCase):
@@ -34,15 +38,19 @@ class Dialogue(unittest.TestCase):
         self.assertEqual(run.wait(), 0)
         self.assertEqual(run.output.count(PROMPT), 5)
 
-    def test_a_valid_answer_ends_the_question_and_no_display_means_exit_1(self):
+    def test_a_valid_answer_ends_the_question_and_the_run_goes_on_in_the_terminal(self):
         for answer in (b"yes please\r", b"N\r", b"y\r", b"no\r"):
             with self.subTest(answer=answer):
                 run = self.run_pty()
                 run.read_until(PROMPT)
                 run.send(answer)
-                self.assertEqual(run.wait(), 1)
-                # The echo of the answer, and nothing written after it.
-                self.assertEqual(run.output, BANNER + answer.replace(b"\r", b"\r\n"))
+                # The echo of the answer, then the picture on the terminal's alternate screen.
+                run.read_until(b"Part:")
+                self.assertTrue(run.output.startswith(
+                    BANNER + answer.replace(b"\r", b"\r\n") + ENTER_PICTURE), run.output[:120])
+                run.send(b"q")
+                self.assertEqual(run.wait(), 0)
+                self.assertTrue(run.output.endswith(LEAVE_PICTURE), run.output[-40:])
                 self.assertEqual(run.modes(), run.modes_before)
 
     def test_input_from_a_pipe(self):

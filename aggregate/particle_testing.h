@@ -1,0 +1,7 @@
+// Test and benchmark seam of the particle walk; the program itself never calls it.
+#pragma once
+#include <cstdint>
+
+// Steps walked since the program started, all particles together: one draw below 4 each.
+// Counted once per particle, so the step loop pays nothing for it.
+int64_t WALK_STEPS_TAKEN();

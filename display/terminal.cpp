@@ -1,0 +1,275 @@
+// The terminal presenter: the screen in braille on the terminal's alternate screen, for runs
+// where no display is reachable but input and output are a terminal. It runs on the presenter
+// thread. Signal handlers (the console's, and Ctrl-Z's below) reach the terminal only through
+// the atomics and the byte strings here, so what they do stays async-signal-safe.
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "display/presenter.h"
+#include "display/terminal_render.h"
+
+namespace {
+constexpr char ENTER[] = "\033[?1049h\033[?25l\033[H\033[2J";  // alternate screen, no cursor
+constexpr char LEAVE[] = "\033[0m\033[?25h\033[?1049l";         // colours, cursor, main screen
+constexpr char REPAINT[] = "\033[0m\033[H\033[2J";
+
+// At most 30 frames a second: every other snapshot of the 60. The slack keeps wake-up jitter
+// from skipping two in a row.
+constexpr int64_t MIN_FRAME_GAP_NS = 1'000'000'000 / 30 - 4'000'000;
+constexpr int FALLBACK_COLS = 80, FALLBACK_ROWS = 24;
+// Entering and leaving the picture wait for a terminal that takes nothing (stopped with Ctrl-S,
+// a stalled connection) until it takes the bytes or fails: left in the alternate screen, a
+// terminal is no use to the shell afterwards, and a terminal that goes away fails the write
+// (EIO) or hangs us up (SIGHUP). A signal handler waits a second at most.
+constexpr int UNTIL_TAKEN = -1;
+constexpr int HANDLER_WAIT_MS = 1000;
+
+std::atomic<int> tty_fd{-1};       // the open presenter's descriptor; -1 when none is open
+std::atomic<bool> quiet{false};    // a handler has the terminal: the presenter writes nothing
+std::atomic<bool> writing{false};  // the presenter thread is inside write(2)
+std::atomic<bool> resized{false};
+std::atomic<bool> repaint_wanted{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+int64_t monotonic_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Writes it all, waiting up to WAIT_MS in all (or UNTIL_TAKEN) for a terminal that is not
+// taking bytes. write, poll and nothing else: safe in a signal handler.
+void write_waiting(int fd, const char* data, size_t length, int wait_ms) {
+  while (length > 0) {
+    ssize_t n = write(fd, data, length);
+    if (n > 0) {
+      data += n;
+      length -= size_t(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_ms != 0) {
+      int slice = wait_ms < 0 ? 50 : std::min(wait_ms, 50);
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, slice);
+      if (wait_ms > 0) wait_ms -= slice;
+    } else {
+      return;
+    }
+  }
+}
+
+// A handler takes the terminal over: the presenter thread stops writing, and a write already
+// under way ends first, so no piece of a frame lands after what the handler writes. Bounded,
+// for the crash that happens inside that very write.
+void take_over() {
+  quiet.store(true);
+  for (int i = 0; i < 100 && writing.load(); ++i) {
+    timespec millisecond{0, 1'000'000};
+    nanosleep(&millisecond, nullptr);
+  }
+}
+
+void on_resize(int) { resized.store(true); }
+
+// Ctrl-Z: the shell gets its screen and cursor back while we are stopped; on fg we take them
+// again and repaint.
+void on_stop(int) {
+  int saved_errno = errno;
+  int fd = tty_fd.load();
+  if (fd >= 0) {
+    take_over();
+    write_waiting(fd, LEAVE, sizeof LEAVE - 1, HANDLER_WAIT_MS);
+  }
+  struct sigaction stop = {}, mine;
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &mine);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  sigaction(SIGTSTP, &mine, nullptr);
+  fd = tty_fd.load();
+  if (fd >= 0) {
+    write_waiting(fd, ENTER, sizeof ENTER - 1, HANDLER_WAIT_MS);
+    repaint_wanted.store(true);
+    quiet.store(false);
+  }
+  errno = saved_errno;
+}
+
+class TerminalPresenter final : public Presenter {
+ public:
+  ~TerminalPresenter() override {
+    if (!opened_) return;
+    tty_fd.store(-1);  // from here on the handlers leave the terminal to us
+    drop_output();
+    writing.store(true);
+    if (!quiet.load()) write_waiting(fd_, LEAVE, sizeof LEAVE - 1, UNTIL_TAKEN);
+    writing.store(false);
+    sigaction(SIGWINCH, &old_winch_, nullptr);
+    sigaction(SIGTSTP, &old_tstp_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+    if (own_fd_) close(fd_);
+  }
+
+  bool open() override {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    // A descriptor of our own, non-blocking, so that a terminal that takes nothing (Ctrl-S, a
+    // stalled connection) never holds the presenter thread in a frame (keys still end the run)
+    // and standard output stays as the shell left it. Failing that, standard output with plain
+    // blocking writes.
+    char name[256];
+    if (ttyname_r(STDOUT_FILENO, name, sizeof name) == 0)
+      fd_ = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    own_fd_ = fd_ >= 0;
+    if (!own_fd_) fd_ = STDOUT_FILENO;
+
+    // The handlers run on the drawing thread, which never writes to the terminal in graphics
+    // mode; so a handler never interrupts this thread halfway through a frame.
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH})
+      sigaddset(&mask, sig);
+    pthread_sigmask(SIG_BLOCK, &mask, &old_mask_);
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = on_resize;
+    sigaction(SIGWINCH, &action, &old_winch_);
+    action.sa_handler = on_stop;
+    sigaction(SIGTSTP, &action, &old_tstp_);
+
+    quiet.store(false);
+    resized.store(false);
+    repaint_wanted.store(false);
+    tty_fd.store(fd_);
+    opened_ = true;
+    write_waiting(fd_, ENTER, sizeof ENTER - 1, UNTIL_TAKEN);
+    refit();
+    return true;
+  }
+
+  void show(const FRAME& frame) override {
+    if (quiet.load() || broken_) return;
+    if (resized.exchange(false)) refit();
+    if (repaint_wanted.exchange(false)) repaint_ = true;
+    if (repaint_) drop_output();
+    if (sent_ < out_.size()) {  // the terminal has not taken the last frame yet: skip this one
+      flush();
+      return;
+    }
+    int64_t now = monotonic_ns();
+    if (!repaint_ && now - last_draw_ns_ < MIN_FRAME_GAP_NS) return;
+    last_draw_ns_ = now;
+
+    drop_output();  // keeps its capacity: no allocation once the first full frame was built
+    if (repaint_) {
+      out_ += REPAINT;
+      colour_ = -1;
+      std::fill(shown_.begin(), shown_.end(), TerminalCell{});
+      top_shown_[0] = '\0';
+      repaint_ = false;
+    }
+    render_cells(frame.PIXELS, layout_, next_);
+    encode_changes(shown_, next_, layout_, colour_, out_);
+    shown_.swap(next_);
+    if (std::strcmp(frame.TOP_TEXT, top_shown_) != 0) {
+      encode_status(frame.TOP_TEXT, layout_.cols, colour_, out_);
+      std::memcpy(top_shown_, frame.TOP_TEXT, sizeof top_shown_);
+    }
+    flush();
+  }
+
+  // Keys come from the terminal through the presenter thread's watch on standard input; here
+  // only the rest of a frame the terminal could not take at once.
+  bool poll_keys() override {
+    flush();
+    return false;
+  }
+
+ private:
+  void refit() {
+    winsize size{};
+    int cols = FALLBACK_COLS, rows = FALLBACK_ROWS;  // a pseudo-terminal nobody sized
+    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      cols = size.ws_col;
+      rows = size.ws_row;
+    }
+    layout_ = fit_terminal(cols, rows);
+    size_t cells = size_t(layout_.cell_cols) * size_t(layout_.cell_rows);
+    shown_.assign(cells, TerminalCell{});
+    next_.assign(cells, TerminalCell{});
+    repaint_ = true;
+  }
+
+  // Without blocking: what the terminal does not take now waits for the next call.
+  void flush() {
+    while (sent_ < out_.size()) {
+      writing.store(true);
+      if (quiet.load()) {
+        writing.store(false);
+        return;
+      }
+      ssize_t n = write(fd_, out_.data() + sent_, out_.size() - sent_);
+      writing.store(false);
+      if (n > 0) {
+        sent_ += size_t(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return;
+      } else {
+        broken_ = true;  // the terminal is gone (EIO after a hang-up): show nothing more
+        drop_output();
+        return;
+      }
+    }
+  }
+
+  void drop_output() {
+    out_.clear();
+    sent_ = 0;
+  }
+
+  int fd_ = -1;
+  bool own_fd_ = false;
+  bool opened_ = false;
+  bool broken_ = false;
+  TerminalLayout layout_;
+  std::vector<TerminalCell> shown_, next_;  // what the terminal shows; the frame being built
+  char top_shown_[sizeof FRAME::TOP_TEXT] = "";
+  std::string out_;
+  size_t sent_ = 0;
+  int colour_ = -1;  // the SGR colour the terminal is in, -1 for its default
+  bool repaint_ = true;
+  int64_t last_draw_ns_ = 0;
+  struct sigaction old_winch_ = {}, old_tstp_ = {};
+  sigset_t old_mask_;
+};
+}  // namespace
+
+std::unique_ptr<Presenter> make_terminal_presenter() { return std::make_unique<TerminalPresenter>(); }
+
+void TERMINAL_SIGNAL_RESTORE() {
+  int fd = tty_fd.load();
+  if (fd < 0) return;
+  take_over();
+  write_waiting(fd, LEAVE, sizeof LEAVE - 1, HANDLER_WAIT_MS);
+}
+
+void TERMINAL_SIGNAL_CONTINUE() {
+  if (tty_fd.load() >= 0) repaint_wanted.store(true);
+}

@@ -1,0 +1,142 @@
+// Snapshot to braille cells, and cells to the bytes that update a terminal.
+#include "display/terminal_render.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+// Braille dot bits by dot row and column: dots 1-3 and 7 down the left, 4-6 and 8 the right.
+constexpr uint8_t DOT_BIT[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+
+// The PC palette is IRGB (blue in bit 0), the terminal's RGB (red in bit 0), bright as 90-97.
+constexpr int SGR_CODE[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+
+// Rewriting a couple of unchanged cells is cheaper than moving the cursor over them.
+constexpr int MAX_GAP = 2;
+
+void put_number(std::string& out, int value) {
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void put_cursor(std::string& out, int line, int column) {
+  out += "\033[";
+  put_number(out, line + 1);
+  out += ';';
+  put_number(out, column + 1);
+  out += 'H';
+}
+
+void put_cell(std::string& out, TerminalCell cell, int& colour) {
+  if (cell.dots == 0) {
+    out += ' ';  // no background is ever set, so a blank needs no colour
+    return;
+  }
+  int code = sgr_colour(cell.colour);
+  if (code != colour) {
+    out += "\033[";
+    put_number(out, code);
+    out += 'm';
+    colour = code;
+  }
+  unsigned point = 0x2800u + cell.dots;  // U+2800..U+28FF in UTF-8: three bytes
+  out += char(0xE0 | (point >> 12));
+  out += char(0x80 | ((point >> 6) & 0x3F));
+  out += char(0x80 | (point & 0x3F));
+}
+}  // namespace
+
+TerminalLayout fit_terminal(int cols, int rows) {
+  TerminalLayout layout;
+  layout.cols = std::max(cols, 0);
+  layout.rows = std::max(rows, 0);
+  int lines = rows - 1;  // below the status line
+  if (cols < 1 || lines < 1) return layout;
+  // At REGION_SIZE pixels a dot the region is one cell, which always fits.
+  for (int scale = 1; scale <= REGION_SIZE; ++scale) {
+    int dots = (REGION_SIZE + scale - 1) / scale;
+    int width = (dots + 1) / 2, height = (dots + 3) / 4;
+    if (width <= cols && height <= lines) {
+      layout.scale = scale;
+      layout.cell_cols = width;
+      layout.cell_rows = height;
+      layout.left = (cols - width) / 2;
+      layout.top = 1 + (lines - height) / 2;
+      break;
+    }
+  }
+  return layout;
+}
+
+void render_cells(const uint8_t (&pixels)[SCREEN_HEIGHT][SCREEN_WIDTH], const TerminalLayout& layout,
+                  std::vector<TerminalCell>& cells) {
+  const int scale = layout.scale;
+  constexpr int X_END = REGION_LEFT + REGION_SIZE, Y_END = REGION_TOP + REGION_SIZE;
+  cells.resize(size_t(layout.cell_cols) * size_t(layout.cell_rows));
+  TerminalCell* cell = cells.data();
+  for (int cy = 0; cy < layout.cell_rows; ++cy) {
+    for (int cx = 0; cx < layout.cell_cols; ++cx, ++cell) {
+      uint32_t count[16] = {};
+      uint8_t dots = 0;
+      for (int dy = 0; dy < 4; ++dy) {
+        int y0 = REGION_TOP + (cy * 4 + dy) * scale, y1 = std::min(y0 + scale, Y_END);
+        for (int dx = 0; dx < 2; ++dx) {
+          int x0 = REGION_LEFT + (cx * 2 + dx) * scale, x1 = std::min(x0 + scale, X_END);
+          bool on = false;
+          for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+              if (uint8_t c = pixels[y][x] & 15) {
+                on = true;
+                ++count[c];
+              }
+          if (on) dots |= DOT_BIT[dy][dx];
+        }
+      }
+      uint8_t colour = 0;  // count[0] stays 0: the first colour seen beats it
+      for (uint8_t c = 1; c < 16; ++c)
+        if (count[c] > count[colour]) colour = c;
+      *cell = {dots, colour};
+    }
+  }
+}
+
+int sgr_colour(uint8_t colour) { return SGR_CODE[colour & 15]; }
+
+void encode_changes(const std::vector<TerminalCell>& before, const std::vector<TerminalCell>& after,
+                    const TerminalLayout& layout, int& colour, std::string& out) {
+  const int width = layout.cell_cols;
+  if (width <= 0 || before.size() != after.size()) return;
+  const int height = int(after.size() / size_t(width));
+  for (int y = 0; y < height; ++y) {
+    const TerminalCell* was = &before[size_t(y) * width];
+    const TerminalCell* now = &after[size_t(y) * width];
+    int cursor = -1;  // the column the cursor stands at on this line, -1 when elsewhere
+    for (int x = 0; x < width; ++x) {
+      if (was[x] == now[x]) continue;
+      if (cursor >= 0 && x > cursor && x - cursor <= MAX_GAP)
+        for (int gap = cursor; gap < x; ++gap) put_cell(out, now[gap], colour);
+      else if (cursor != x)
+        put_cursor(out, layout.top + y, layout.left + x);
+      put_cell(out, now[x], colour);
+      cursor = x + 1;
+    }
+  }
+}
+
+void encode_status(std::string_view text, int cols, int& colour, std::string& out) {
+  if (cols < 1) return;
+  out += "\033[1;1H";
+  if (colour != -1) {
+    out += "\033[0m";
+    colour = -1;
+  }
+  int length = 0;
+  for (char c : text) {
+    if (length == cols) break;
+    out += (c >= ' ' && c <= '~') ? c : ' ';
+    ++length;
+  }
+  // Erasing from the last column would take the character just written there with it.
+  if (length < cols) out += "\033[K";
+}

@@ -1,0 +1,285 @@
+"""The picture in a terminal, with no display reachable: the program in a tmux pane of a
+private tmux server, read back with capture-pane."""
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import PROGRAM, plain_env
+
+STATUS = re.compile(r"Part: *\d+  Held: *(\d+)  Time: *\d+  Average Time: *\d+\.\d\d  Total Time: *\d+")
+BANNER = ["                       Mirvane Fractal Generator",
+          "                           -+- Halvermoss -+-",
+          "",
+          "Plotter (Y/N)n"]
+# Where the picture stands in a terminal of a given size, worked out by hand: the first cell's
+# column and line, the size in cells, and the cell holding the seed at (150, 150) with the dot
+# the seed sets in it.
+LAYOUTS = {
+    (100, 40): dict(left=24, top=7, cols=52, rows=26, seed=(49, 19), dot=0x80),   # 2 px a dot
+    (60, 20): dict(left=12, top=1, cols=35, rows=18, seed=(29, 9), dot=0x04),     # 3 px a dot
+    (120, 50): dict(left=34, top=12, cols=52, rows=26, seed=(59, 24), dot=0x80),  # 2 px a dot
+    (40, 12): dict(left=9, top=1, cols=21, rows=11, seed=(19, 6), dot=0x01),      # 5 px a dot
+}
+# Before the program, and after it however it ended: the terminal's modes, and its status;
+# then the pane stays open, to be looked at.
+WRAPPER = 'stty -g > modes-before; "$0"; echo $? > exit-status; stty -g > modes-after; exec sleep 600'
+
+
+def braille(lines):
+    """The braille cells on the screen as {(column, line): dots}."""
+    return {(x, y): ord(c) - 0x2800 for y, line in enumerate(lines) for x, c in enumerate(line)
+            if 0x2800 <= ord(c) <= 0x28FF}
+
+
+def dots_of(cells):
+    """The dots of the cells, as points 2 to a cell across and 4 down."""
+    bits = [(0, 0, 0x01), (0, 1, 0x02), (0, 2, 0x04), (1, 0, 0x08), (1, 1, 0x10), (1, 2, 0x20),
+            (0, 3, 0x40), (1, 3, 0x80)]
+    return {(2 * x + dx, 4 * y + dy) for (x, y), d in cells.items() for dx, dy, b in bits if d & b}
+
+
+def pieces(points):
+    """How many 8-connected pieces the points make."""
+    left, count = set(points), 0
+    while left:
+        count += 1
+        todo = [left.pop()]
+        while todo:
+            x, y = todo.pop()
+            for n in [(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)]:
+                if n in left:
+                    left.remove(n)
+                    todo.append(n)
+    return count
+
+
+def picture_problem(lines, size):
+    """What is wrong with the picture on the screen for a terminal of this size, or None. Every
+    particle that stuck touches the aggregate, so its dots hang together at any scale; only the
+    particle walking at the moment may stand apart."""
+    at = LAYOUTS[size]
+    cells = braille(lines)
+    if not cells:
+        return "no braille"
+    if any(c != " " and not 0x2800 <= ord(c) <= 0x28FF for line in lines[1:] for c in line):
+        return "something else than braille below the status line"
+    outside = [c for c in cells if not (at["left"] <= c[0] < at["left"] + at["cols"] and
+                                        at["top"] <= c[1] < at["top"] + at["rows"])]
+    if outside:
+        return "cells outside the picture: %r" % outside[:5]
+    if not cells.get(at["seed"], 0) & at["dot"]:
+        return "no seed dot at %r" % (at["seed"],)
+    if pieces(dots_of(cells)) > 2:
+        return "the picture is in %d pieces" % pieces(dots_of(cells))
+    return None
+
+
+class Pane:
+    """The program in a pane of a tmux server of its own, in a folder of its own."""
+    count = 0
+
+    def __init__(self, test, size, command=None):
+        Pane.count += 1
+        self.socket = "mirvane-e2e-%d-%d" % (os.getpid(), Pane.count)
+        self.folder = tempfile.mkdtemp(prefix="mirvane-e2e-")
+        self.env = {k: v for k, v in plain_env().items() if not k.startswith("TMUX")}
+        self.env.setdefault("TERM", "xterm")
+        command = command or "sh -c '%s' %s" % (WRAPPER, os.path.abspath(PROGRAM))
+        self.socket_path = None
+        test.addCleanup(self.close)
+        self.tmux("new-session", "-d", "-x", str(size[0]), "-y", str(size[1]), "-c", self.folder,
+                  command, ";", "set-option", "-g", "remain-on-exit", "on")
+        self.socket_path = self.tmux("display", "-p", "#{socket_path}").strip()
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+                              capture_output=True, text=True, env=self.env, check=True,
+                              cwd=self.folder).stdout
+
+    def lines(self, joined=False):
+        """The screen's lines; joined, with the lines the terminal wrapped put together."""
+        return self.tmux("capture-pane", "-p", *(["-J"] if joined else [])).split("\n")
+
+    def keys(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def state(self):
+        """(alternate screen on, cursor shown), as the pane has them."""
+        on, cursor = self.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").split()
+        return on == "1", cursor == "1"
+
+    def wait_for(self, problem, timeout=15.0):
+        """Waits until problem(lines) is None; fails with the last problem and the screen."""
+        end = time.monotonic() + timeout
+        while True:
+            lines = self.lines()
+            found = problem(lines)
+            if found is None:
+                return lines
+            if time.monotonic() > end:
+                raise AssertionError("%s; the screen:\n%s" % (found, "\n".join(lines)))
+            time.sleep(0.05)
+
+    def file(self, name, timeout=20.0):
+        path = os.path.join(self.folder, name)
+        end = time.monotonic() + timeout
+        while not (os.path.exists(path) and os.path.getsize(path)):
+            if time.monotonic() > end:
+                raise AssertionError("no %s; the screen:\n%s" % (name, "\n".join(self.lines())))
+            time.sleep(0.05)
+        time.sleep(0.05)
+        with open(path) as f:
+            return f.read().strip()
+
+    def program_pid(self):
+        shell = int(self.tmux("display", "-p", "#{pane_pid}"))
+        for entry in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) == shell:
+                        return int(entry)
+            except (OSError, ValueError, IndexError):
+                pass
+        raise AssertionError("no program under the pane's shell")
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, env=self.env)
+        if self.socket_path and os.path.exists(self.socket_path):
+            os.unlink(self.socket_path)  # the server leaves it behind
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def status_problem(width):
+    """The whole status line, or as much of it as the width holds."""
+    def problem(lines):
+        line = lines[0]
+        whole = STATUS.fullmatch(line) if width >= 81 else \
+            line.startswith("Part:") and "Held:" in line and len(line) <= width
+        return None if whole else "status line %r" % line
+    return problem
+
+
+def both(*problems):
+    return lambda lines: next((p for p in (f(lines) for f in problems) if p), None)
+
+
+class BothEndsATerminal(unittest.TestCase):
+    def test_with_only_one_end_a_terminal_graphics_cannot_open(self):
+        """Input from the terminal and output to a file, or the other way round: exit 1, and
+        nothing written after the answer's line."""
+        for output_is_terminal in (False, True):
+            with self.subTest(output_is_terminal=output_is_terminal):
+                master, slave = os.openpty()
+                folder = tempfile.mkdtemp(prefix="mirvane-e2e-")
+                self.addCleanup(shutil.rmtree, folder, True)
+                self.addCleanup(os.close, master)
+                self.addCleanup(os.close, slave)
+                run = subprocess.Popen(
+                    [os.path.abspath(PROGRAM)], cwd=folder, env=plain_env(),
+                    stdin=subprocess.PIPE if output_is_terminal else slave,
+                    stdout=slave if output_is_terminal else subprocess.PIPE,
+                    stderr=subprocess.PIPE)
+                if output_is_terminal:
+                    run.stdin.write(b"n\n")
+                    run.stdin.close()
+                else:
+                    os.write(master, b"n\r")
+                self.assertEqual(run.wait(timeout=20), 1)
+                self.assertEqual(run.stderr.read(), b"")
+                if output_is_terminal:
+                    shown = b""
+                    while select.select([master], [], [], 0.2)[0]:
+                        shown += os.read(master, 4096)
+                    self.assertTrue(shown.endswith(b"Plotter (Y/N)\r\n"), shown[-40:])
+                else:
+                    self.assertTrue(run.stdout.read().endswith(b"Plotter (Y/N)"))
+                for stream in (run.stdout, run.stderr, run.stdin):
+                    if stream:
+                        stream.close()
+
+
+@unittest.skipUnless(shutil.which("tmux"), "needs tmux")
+class Terminal(unittest.TestCase):
+    def start(self, size):
+        pane = Pane(self, size)
+        pane.wait_for(lambda lines: None if "Plotter (Y/N)" in "".join(lines) else "no prompt")
+        pane.keys("n", "Enter")
+        return pane
+
+    def assert_back_to_the_shell(self, pane, code):
+        self.assertEqual(pane.file("exit-status"), str(code))
+        self.assertEqual(pane.file("modes-after"), pane.file("modes-before"))
+        self.assertEqual(pane.state(), (False, True))  # the main screen, and the cursor
+        self.assertEqual(pane.lines(joined=True)[:4], BANNER)
+        self.assertEqual(braille(pane.lines()), {})
+
+    def test_the_picture_under_the_status_line_until_a_key(self):
+        pane = self.start((100, 40))
+        lines = pane.wait_for(both(status_problem(100), lambda l: picture_problem(l, (100, 40))))
+        self.assertTrue(STATUS.fullmatch(lines[0]), lines[0])
+        self.assertEqual(pane.state(), (True, False))  # the alternate screen, no cursor
+        # Once the aggregate covers the launch ring every particle sticks at once and the
+        # status line is repainted on every pass; the line shown is still a whole one.
+        pane.wait_for(lambda lines: None if (STATUS.fullmatch(lines[0]) and
+                                             int(STATUS.fullmatch(lines[0])[1]) > 100000)
+                      else "not yet 100000 held: %r" % lines[0], timeout=30)
+        for _ in range(10):
+            self.assertIsNone(status_problem(100)(pane.lines()))
+            time.sleep(0.05)
+        pane.keys("q")
+        self.assert_back_to_the_shell(pane, 0)
+
+    def test_a_resize_keeps_the_picture_whole(self):
+        pane = self.start((100, 40))
+        pane.wait_for(lambda lines: picture_problem(lines, (100, 40)))
+        for size in ((60, 20), (120, 50)):
+            with self.subTest(size=size):
+                pane.tmux("resize-window", "-x", str(size[0]), "-y", str(size[1]))
+                pane.wait_for(both(status_problem(size[0]), lambda l: picture_problem(l, size)))
+        pane.keys("q")
+        self.assert_back_to_the_shell(pane, 0)
+
+    def test_a_terminal_of_40_by_12(self):
+        pane = self.start((40, 12))
+        pane.wait_for(both(status_problem(40), lambda l: picture_problem(l, (40, 12))))
+        pane.keys("q")
+        self.assert_back_to_the_shell(pane, 0)
+
+    def test_sigterm_puts_the_screen_and_the_modes_back(self):
+        pane = self.start((100, 40))
+        pane.wait_for(lambda lines: picture_problem(lines, (100, 40)))
+        os.kill(pane.program_pid(), signal.SIGTERM)
+        self.assert_back_to_the_shell(pane, 128 + signal.SIGTERM)
+
+    @unittest.skipUnless(shutil.which("bash"), "needs bash for job control")
+    def test_ctrl_z_gives_the_shell_its_screen_until_fg(self):
+        pane = Pane(self, (100, 40), command="bash --norc --noprofile -i")
+        pane.wait_for(lambda lines: None if "$" in lines[0] or "#" in lines[0] else "no prompt")
+        pane.keys("-l", "'%s'" % os.path.abspath(PROGRAM))
+        pane.keys("Enter")
+        pane.wait_for(lambda lines: None if "Plotter (Y/N)" in "".join(lines) else "no prompt")
+        pane.keys("n", "Enter")
+        pane.wait_for(lambda lines: picture_problem(lines, (100, 40)))
+        pane.keys("C-z")
+        pane.wait_for(lambda lines: None if "Stopped" in "".join(lines) else "not stopped")
+        self.assertEqual(pane.state(), (False, True))
+        self.assertEqual(braille(pane.lines()), {})
+        pane.keys("fg", "Enter")
+        pane.wait_for(both(status_problem(100), lambda l: picture_problem(l, (100, 40))))
+        self.assertEqual(pane.state(), (True, False))
+        pane.keys("Enter")  # the key that ends the run; the shell then reads it as an empty line
+        pane.wait_for(lambda lines: None if not pane.state()[0] else "still in the picture")
+        pane.keys("-l", "echo EXIT=$?")
+        pane.keys("Enter")
+        pane.wait_for(lambda lines: None if "EXIT=0" in lines[-1] or
+                      any(line == "EXIT=0" for line in lines) else "no exit status")
+
+
+if __name__ == "__main__":
+    unittest.main()
