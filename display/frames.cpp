@@ -23,6 +23,7 @@ int32_t FRAME_COUNTDOWN = 0;
 namespace {
 // Drawing work between two looks at the clock: a few tens of microseconds of walking.
 constexpr int32_t WORK_PER_TICK = 1 << 14;
+constexpr int32_t WORK_PER_KEY_POLL = 64;
 constexpr int64_t FRAME_NS = 1'000'000'000 / 60;
 constexpr auto IDLE_WAIT = std::chrono::milliseconds(10);
 
@@ -129,7 +130,13 @@ void FRAMES_HAND_OVER(const char* top_text) {
   wake.notify_one();
 }
 
-bool GRAPH_KEY_WAITING() { return key_waiting.load(std::memory_order_relaxed); }
+// The driver polls once a pass, between particles: a snapshot taken here never catches the
+// status line half painted, as one taken inside OUTTEXT would (once every particle sticks at
+// once, the line is repainted every pass).
+bool GRAPH_KEY_WAITING() {
+  FRAME_SPEND(WORK_PER_KEY_POLL);
+  return key_waiting.load(std::memory_order_relaxed);
+}
 void GRAPH_WATCH_INPUT(int fd) { watched_fd.store(fd, std::memory_order_relaxed); }
 void GRAPH_PRESS_KEY() { key_waiting.store(true, std::memory_order_relaxed); }
 

@@ -20,11 +20,6 @@ constexpr uint8_t DRAW_COLOUR = 15;
 // status line as text (the terminal) and for the tests.
 char top_text[256];
 size_t top_length = 0;
-// The line before it, drawn in full. A snapshot taken from inside OUTTEXT or PUTIMAGE, while
-// a line is half drawn, carries this one instead: once every particle sticks at once, the
-// status line is repainted every pass and nearly every snapshot falls in the middle of it.
-char top_line[256];
-bool drawing_text = false;
 
 void note_top_text(const char* text, size_t length) {
   if (cur_y != 0) return;
@@ -82,7 +77,6 @@ void clear_screen() {
   cur_x = cur_y = 0;
   top_length = 0;
   top_text[0] = '\0';
-  top_line[0] = '\0';
 }
 }  // namespace
 
@@ -132,13 +126,9 @@ void PUTIMAGE(int16_t X, int16_t Y, const void* BITMAP, uint16_t BITBLT) {
       std::memcpy(&SCREEN[y][X + x_from], in + size_t(row) * width + x_from, size_t(x_to - x_from));
   }
   if (Y <= 0 && Y + height > 0 && X <= 0 && X + width > 0) {
-    std::memcpy(top_line, top_text, top_length + 1);
     top_length = 0;
     top_text[0] = '\0';
   }
-  drawing_text = true;
-  FRAME_SPEND(width * height / 64);
-  drawing_text = false;
 }
 
 void MOVETO(int16_t X, int16_t Y) {
@@ -157,15 +147,12 @@ void OUTTEXT(const char* TEXTSTRING) {
     if (c > FONT_FIRST && c <= FONT_LAST && x > -8) draw_glyph(x, cur_y, FONT_8X8[c - FONT_FIRST]);
   }
   cur_x = int16_t(std::clamp<long>(cur_x + 8L * long(length), INT16_MIN, INT16_MAX));
-  drawing_text = true;
-  FRAME_SPEND(int32_t(std::min<size_t>(length, 255)));
-  drawing_text = false;
 }
 
 void GRAPH_SIGNAL_RESTORE() { TERMINAL_SIGNAL_RESTORE(); }
 void GRAPH_SIGNAL_CONTINUE() { TERMINAL_SIGNAL_CONTINUE(); }
 
-const char* GRAPH_TOP_TEXT_NOW() { return drawing_text ? top_line : top_text; }
+const char* GRAPH_TOP_TEXT_NOW() { return top_text; }
 
 // Test seams.
 void GRAPH_USE_MEMORY_PRESENTER() { choice = Choice::MEMORY; }

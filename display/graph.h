@@ -18,10 +18,10 @@ constexpr int SCREEN_HEIGHT = 480;
 extern uint8_t SCREEN[SCREEN_HEIGHT][SCREEN_WIDTH];
 
 // Drawing work counts this down; when it runs out, FRAME_TICK (out of line, rare) reads the
-// clock and hands a snapshot to the presenter if a frame is due. OUTTEXT and PUTIMAGE spend
-// their own work; the walk spends for its pixels once per block of draws, not per pixel: a
-// global touched after every pixel store is a load and a store each time, since a store
-// into SCREEN may alias it.
+// clock and hands a snapshot to the presenter if a frame is due. The key poll spends once a
+// pass, and the walk for its pixels once per block of draws, not per pixel: a global touched
+// after every pixel store is a load and a store each time, since a store into SCREEN may
+// alias it. Text and images spend nothing, so no snapshot shows the status line half drawn.
 extern int32_t FRAME_COUNTDOWN;
 void FRAME_TICK();
 inline void FRAME_SPEND(int32_t work) {
