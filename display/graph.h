@@ -29,16 +29,29 @@ inline void FRAME_SPEND(int32_t work) {
   if (FRAME_COUNTDOWN < 0) [[unlikely]] FRAME_TICK();
 }
 
+// Where each row of SCREEN starts, fixed when the program is linked. A pixel's address is
+// then a table read and an add; worked out from the row number it is a multiply and two adds,
+// which the compiler repeats for each of the three rows the walk reads around a pixel.
+struct SCREEN_ROW_TABLE {
+  uint8_t* ROW[SCREEN_HEIGHT];
+};
+constexpr SCREEN_ROW_TABLE SCREEN_ROW_STARTS() {
+  SCREEN_ROW_TABLE table{};
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) table.ROW[y] = SCREEN[y];
+  return table;
+}
+inline constexpr SCREEN_ROW_TABLE SCREEN_ROWS = SCREEN_ROW_STARTS();
+
 // The walk's hot path: plain reads and writes of SCREEN, nothing else. Off the screen, reads
 // give 0 and writes are dropped; a caller that tests its own range once lets the compiler drop
 // these tests.
 inline uint16_t GETPIXEL(int16_t X, int16_t Y) {
   if (static_cast<uint16_t>(X) >= SCREEN_WIDTH || static_cast<uint16_t>(Y) >= SCREEN_HEIGHT) return 0;
-  return SCREEN[Y][X];
+  return SCREEN_ROWS.ROW[Y][X];
 }
 inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
   if (static_cast<uint16_t>(X) < SCREEN_WIDTH && static_cast<uint16_t>(Y) < SCREEN_HEIGHT)
-    SCREEN[Y][X] = static_cast<uint8_t>(PIXEL & 15);
+    SCREEN_ROWS.ROW[Y][X] = static_cast<uint8_t>(PIXEL & 15);
 }
 
 // Opens graphics mode with the first presenter that opens: the window, when a display is

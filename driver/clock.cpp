@@ -1,7 +1,8 @@
 // The time-of-day clock. GETTIME runs after every particle, so it must cost nanoseconds:
-// it reads CLOCK_REALTIME (a vDSO call, no system call) and turns the epoch second into local
-// hour, minute and second with the hour it cached, calling localtime_r only when the reading
-// leaves that hour.
+// it reads CLOCK_REALTIME_COARSE (a vDSO read of the last tick, a third of the fine clock's
+// cost here, and a few milliseconds is ample for whole seconds and the seed's hundredths) and
+// turns the epoch second into local hour, minute and second with the hour it cached, calling
+// localtime_r only when the reading leaves that hour.
 //
 // Called from the drawing thread only; the cache and the test seam are plain statics.
 #include "driver/clock.h"
@@ -66,7 +67,7 @@ void GETTIME(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HUNDR
     now = SET_TIME;
   } else {
     timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
     now = CLOCK_CONVERT(ts.tv_sec, static_cast<int32_t>(ts.tv_nsec));
   }
   HOUR = now.HOUR;

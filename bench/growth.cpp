@@ -1,0 +1,128 @@
+// Growths through the real graphics library and walk, and the status line's repaint.
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <time.h>
+#include <vector>
+
+#include "aggregate/particle.h"
+#include "aggregate/particle_testing.h"
+#include "aggregate/random.h"
+#include "bench/bench.h"
+#include "display/graph.h"
+#include "display/graph_testing.h"
+#include "display/presenter.h"
+#include "display/status_line.h"
+#include "driver/console.h"
+#include "driver/run_clock.h"
+#include "run_state.h"
+
+double seconds_now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+bool start_memory_presenter() {
+  GRAPH_USE_MEMORY_PRESENTER();
+  int16_t graph_driver = DETECT, graph_mode = 0;
+  INITGRAPH(graph_driver, graph_mode, "");
+  return GRAPHRESULT() == GROK;
+}
+
+// What INITGRAPH does with DETECT, when the window is the first presenter that opens; the
+// library's own choice stays on the memory presenter for the other rows.
+bool start_window_presenter() {
+  GRAPH_RESET_SCREEN();
+  std::vector<std::unique_ptr<Presenter>> candidates;
+  candidates.push_back(make_window_presenter());
+  return FRAMES_START(std::move(candidates));
+}
+
+void stop_presenter() { CLOSEGRAPH(); }
+
+namespace {
+// The driver's start-up, as far as the walk and the status line care.
+void start_run(uint64_t seed) {
+  GRAPH_RESET_SCREEN();
+  MAXX = GETMAXX();
+  if (!BLANKER) {
+    BLANKER = static_cast<uint8_t*>(std::malloc(IMAGESIZE(0, 0, MAXX, 8)));
+    GETIMAGE(0, 0, MAXX, 8, BLANKER);
+  }
+  PUTPIXEL(CENTRE_X, CENTRE_Y, 1);
+  PLOTTER = 'N';
+  RANDOM_SCRIPT({});  // drops the draws a former growth left over
+  RANDSEED(seed);
+  PARTICLES = 0;
+  HELD = 0;
+  OLD_HELD = -1;
+  OLD_HOUR = -1;
+  TIME_START = SECS();
+  TIME_LAST = TIME_START;
+  TIME_WORK = TIME_LAST;
+}
+
+volatile int keys_seen;  // keeps the key poll's answer alive
+}  // namespace
+
+// The growth ends with the first particle that sticks without a step: its launch point
+// touches the aggregate.
+Growth library_growth(uint64_t seed, Pass pass) {
+  start_run(seed);
+  int64_t steps_before = WALK_STEPS_TAKEN();
+  int keys = 0;
+  int64_t frames_before = GRAPH_FRAMES_SHOWN();
+  double start = seconds_now();
+  if (pass == Pass::walk) {
+    for (int64_t steps = steps_before;;) {
+      int64_t held = HELD;
+      DO_PARTICLE();
+      int64_t steps_now = WALK_STEPS_TAKEN();
+      if (HELD != held && steps_now == steps) break;
+      steps = steps_now;
+    }
+  } else {
+    for (int64_t steps = steps_before;;) {  // the driver's pass, with the bench's end, not a key
+      if (HELD != OLD_HELD) INFOLINE();
+      OLD_HELD = HELD;
+      TIME_LAST = TIME_WORK;
+      int64_t held = HELD;
+      DO_PARTICLE();
+      TIME_WORK = SECS();
+      keys += KEYPRESSED();
+      int64_t steps_now = WALK_STEPS_TAKEN();
+      if (HELD != held && steps_now == steps) break;
+      steps = steps_now;
+    }
+  }
+  Growth g;
+  g.seconds = seconds_now() - start;
+  g.frames = GRAPH_FRAMES_SHOWN() - frames_before;
+  g.particles = PARTICLES;
+  g.held = HELD;
+  g.steps = WALK_STEPS_TAKEN() - steps_before;
+  keys_seen = keys;
+  return g;
+}
+
+// Counts and times that vary from repaint to repaint, so each number is formatted afresh,
+// the average included.
+double repaint_seconds() {
+  start_run(1);
+  constexpr int batch = 100'000;
+  std::vector<double> rounds;
+  for (int round = 0; round < 7; ++round) {
+    double start = seconds_now();
+    for (int i = 0; i < batch; ++i) {
+      PARTICLES = 100'000 + 37 * i;
+      HELD = 2'000 + i;
+      TIME_LAST = TIME_START + i / 1000;
+      TIME_WORK = TIME_LAST + (i & 1);
+      INFOLINE();
+    }
+    rounds.push_back((seconds_now() - start) / batch);
+  }
+  std::sort(rounds.begin(), rounds.end());
+  return rounds[rounds.size() / 2];
+}
