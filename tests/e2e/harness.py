@@ -10,6 +10,7 @@ import subprocess
 import tempfile
 import termios
 import time
+import unittest
 
 PROGRAM = os.environ.get("MIRVANE") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "mirvane")
@@ -108,6 +109,19 @@ def xvfb(width=1280, height=1024):
         os.close(read_end)
         server.terminate()
         server.wait()
+
+
+class XvfbTestCase(unittest.TestCase):
+    """Tests that share one virtual X display, as self.display."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = xvfb()
+        cls.display = cls.server.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
 
 
 def find_window(display, timeout=10.0):

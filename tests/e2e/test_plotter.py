@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from harness import PROGRAM, Pty, find_window, plain_env, press_key, screenshot, xvfb
+from harness import PROGRAM, Pty, XvfbTestCase, find_window, plain_env, press_key, screenshot
 
 START_UP = b"RE;\r\nHO;\r\n"
 LINE = re.compile(rb"LN (\d+),(\d+),(\d+),(\d+);")
@@ -74,16 +74,7 @@ class WithoutDisplay(unittest.TestCase):
                 self.assertEqual(read(os.path.join(where, "LPT1")), stream)
 
 
-class WithWindow(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = xvfb()
-        cls.display = cls.server.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
-
+class WithWindow(XvfbTestCase):
     def start(self, make_port):
         """Starts a run answering yes, with ./LPT1 made by make_port(path)."""
         where = folder()

@@ -4,23 +4,14 @@ import signal
 import time
 import unittest
 
-from harness import (Pty, close_window, find_window, plain_env, press_key, screenshot,
-                     window_geometry, xvfb)
+from harness import (Pty, XvfbTestCase, close_window, find_window, plain_env, press_key,
+                     screenshot, window_geometry)
 
 BLUE = (0, 0, 0xAA)
 BLACK = (0, 0, 0)
 
 
-class Window(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = xvfb()
-        cls.display = cls.server.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.__exit__(None, None, None)
-
+class Window(XvfbTestCase):
     def start(self, answer=b"n\r"):
         run = Pty(plain_env(self.display))
         self.addCleanup(run.close)
