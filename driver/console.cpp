@@ -48,8 +48,10 @@ void on_fatal_signal(int sig) {
 
 // After Ctrl-Z and fg the shell has put its own modes back.
 void on_continue(int) {
+  int saved_errno = errno;  // the interrupted code may be about to read it
   if (in_keys_mode) tcsetattr(STDIN_FILENO, TCSANOW, &keys_modes);
   GRAPH_SIGNAL_CONTINUE();  // and the shell may have written on the picture
+  errno = saved_errno;
 }
 
 bool input_has_bytes() {
