@@ -124,11 +124,14 @@ class XvfbTestCase(unittest.TestCase):
         cls.server.__exit__(None, None, None)
 
 
-def find_window(display, timeout=10.0):
+def find_window(display, pid, timeout=10.0):
+    """The window of process `pid`: a window of the run before may not be gone yet."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
-        found = subprocess.run(["xdotool", "search", "--name", TITLE], capture_output=True,
-                               text=True, env=plain_env(display)).stdout.split()
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid),
+                                "--name", TITLE],
+                               capture_output=True, text=True,
+                               env=plain_env(display)).stdout.split()
         if found:
             return found[0]
         time.sleep(0.1)
@@ -158,7 +161,8 @@ def screenshot(display, window):
 
 
 def press_key(display, window, key="space"):
-    subprocess.run(["xdotool", "key", "--window", window, key], env=plain_env(display),
+    # Only the press: the program may be gone before a release could reach its window.
+    subprocess.run(["xdotool", "keydown", "--window", window, key], env=plain_env(display),
                    check=True)
 
 

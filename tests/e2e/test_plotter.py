@@ -84,7 +84,7 @@ class WithWindow(XvfbTestCase):
         self.addCleanup(run.close)
         run.read_until(b"Plotter (Y/N)")
         run.send(b"y\r")
-        return run, find_window(self.display), port, made
+        return run, find_window(self.display, run.proc.pid), port, made
 
     def test_every_stuck_particle_is_plotted_in_the_order_it_stuck(self):
         run, window, port, _ = self.start(lambda path: open(path, "wb").close())

@@ -1,6 +1,7 @@
 """The real window under Xvfb: the picture, keys, closing, terminal modes, signals."""
 import os
 import signal
+import tempfile
 import time
 import unittest
 
@@ -17,7 +18,7 @@ class Window(XvfbTestCase):
         self.addCleanup(run.close)
         run.read_until(b"Plotter (Y/N)")
         run.send(answer)
-        return run, find_window(self.display)
+        return run, find_window(self.display, run.proc.pid)
 
     def test_the_aggregate_grows_in_blue_from_the_seed(self):
         run, window = self.start()
@@ -63,10 +64,11 @@ class Window(XvfbTestCase):
 
     def test_a_key_typed_after_the_answer_ends_the_run_after_one_particle(self):
         # The plotter stream counts the squares: the seed's and at most one particle's.
-        run = Pty(plain_env(self.display))
-        self.addCleanup(run.close)
-        with open(os.path.join(run.folder, "LPT1"), "wb"):
+        where = tempfile.mkdtemp(prefix="mirvane-e2e-")
+        with open(os.path.join(where, "LPT1"), "wb"):  # there before the program opens it
             pass
+        run = Pty(plain_env(self.display), cwd=where)
+        self.addCleanup(run.close)
         run.read_until(b"Plotter (Y/N)")
         run.send(b"y\rx")
         self.assertEqual(run.wait(), 0)
@@ -78,7 +80,9 @@ class Window(XvfbTestCase):
         for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(sig=sig):
                 run, _ = self.start()
-                time.sleep(0.3)
+                end = time.monotonic() + 10
+                while run.modes() == run.modes_before and time.monotonic() < end:
+                    time.sleep(0.05)
                 self.assertNotEqual(run.modes(), run.modes_before)  # keys mode while growing
                 os.kill(run.proc.pid, sig)
                 self.assertEqual(run.wait(), -sig)
