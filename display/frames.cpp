@@ -41,12 +41,6 @@ int64_t next_frame_ns = 0;  // drawing thread only
 std::atomic<bool> key_waiting{false};
 std::atomic<int> watched_fd{-1};
 
-int64_t monotonic_ns() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 // Bytes waiting on the watched input count as a key; they are never read. An input that can
 // hold no key (a pipe at its end, /dev/null) is no longer watched.
 void watch_input() {
@@ -118,7 +112,14 @@ void FRAMES_STOP() {
   running = false;
 }
 
-void FRAMES_HAND_OVER(const char* top_text) {
+int64_t MONOTONIC_NS() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void FRAMES_HAND_OVER() {
+  const char* top_text = GRAPH_TOP_TEXT_NOW();
   if (!running) return;
   {
     std::lock_guard<std::mutex> held(lock);
@@ -144,8 +145,8 @@ void GRAPH_PRESS_KEY() { key_waiting.store(true, std::memory_order_relaxed); }
 void FRAME_TICK() {
   FRAME_COUNTDOWN = WORK_PER_TICK;
   if (!running) return;
-  int64_t now = monotonic_ns();
+  int64_t now = MONOTONIC_NS();
   if (now < next_frame_ns) return;
   next_frame_ns = now + FRAME_NS;
-  FRAMES_HAND_OVER(GRAPH_TOP_TEXT_NOW());
+  FRAMES_HAND_OVER();
 }

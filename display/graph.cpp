@@ -21,6 +21,11 @@ constexpr uint8_t DRAW_COLOUR = 15;
 char top_text[256];
 size_t top_length = 0;
 
+void clear_top_text() {
+  top_length = 0;
+  top_text[0] = '\0';
+}
+
 void note_top_text(const char* text, size_t length) {
   if (cur_y != 0) return;
   if (cur_x == 0) top_length = 0;
@@ -75,8 +80,7 @@ bool on_screen(int x, int y) { return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y 
 void clear_screen() {
   std::memset(SCREEN, 0, sizeof SCREEN);
   cur_x = cur_y = 0;
-  top_length = 0;
-  top_text[0] = '\0';
+  clear_top_text();
 }
 }  // namespace
 
@@ -125,10 +129,7 @@ void PUTIMAGE(int16_t X, int16_t Y, const void* BITMAP, uint16_t BITBLT) {
     if (y >= 0 && y < SCREEN_HEIGHT && x_from < x_to)
       std::memcpy(&SCREEN[y][X + x_from], in + size_t(row) * width + x_from, size_t(x_to - x_from));
   }
-  if (Y <= 0 && Y + height > 0 && X <= 0 && X + width > 0) {
-    top_length = 0;
-    top_text[0] = '\0';
-  }
+  if (Y <= 0 && Y + height > 0 && X <= 0 && X + width > 0) clear_top_text();
 }
 
 void MOVETO(int16_t X, int16_t Y) {
@@ -159,6 +160,6 @@ void GRAPH_USE_MEMORY_PRESENTER() { choice = Choice::MEMORY; }
 void GRAPH_USE_NO_PRESENTER() { choice = Choice::NONE; }
 int64_t GRAPH_FRAMES_SHOWN() { return MEMORY_FRAMES_SHOWN(); }
 std::vector<uint8_t> GRAPH_LAST_FRAME() { return MEMORY_LAST_FRAME(); }
-void GRAPH_FORCE_FRAME() { FRAMES_HAND_OVER(top_text); }
+void GRAPH_FORCE_FRAME() { FRAMES_HAND_OVER(); }
 void GRAPH_RESET_SCREEN() { clear_screen(); }
 std::string GRAPH_TOP_TEXT() { return top_text; }

@@ -35,7 +35,10 @@ void TERMINAL_SIGNAL_CONTINUE();
 // new thread and keeps the first that opens; false when none does.
 bool FRAMES_START(std::vector<std::unique_ptr<Presenter>> candidates);
 void FRAMES_STOP();
-void FRAMES_HAND_OVER(const char* top_text);
+// Copies the screen and the top line's text into the pending snapshot.
+void FRAMES_HAND_OVER();
+// The monotonic clock in nanoseconds, for the frame pace of the thread and the presenters.
+int64_t MONOTONIC_NS();
 // display/graph.cpp: the text drawn on the top line, as the snapshot carries it.
 const char* GRAPH_TOP_TEXT_NOW();
 

@@ -42,12 +42,6 @@ std::atomic<bool> resized{false};
 std::atomic<bool> repaint_wanted{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-int64_t monotonic_ns() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 // Writes it all, waiting up to WAIT_MS in all (or UNTIL_TAKEN) for a terminal that is not
 // taking bytes. write, poll and nothing else: safe in a signal handler.
 void write_waiting(int fd, const char* data, size_t length, int wait_ms) {
@@ -171,7 +165,7 @@ class TerminalPresenter final : public Presenter {
       flush();
       return;
     }
-    int64_t now = monotonic_ns();
+    int64_t now = MONOTONIC_NS();
     if (!repaint_ && now - last_draw_ns_ < MIN_FRAME_GAP_NS) return;
     last_draw_ns_ = now;
 
