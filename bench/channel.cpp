@@ -34,8 +34,10 @@ int64_t expected_bytes() {
   auto digits = [](unsigned v) { return v >= 10000 ? 5 : v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1; };
   for (int i = 0; i < squares; ++i) {
     int x = i % 201 - 100, y = i / 201 % 201 - 100;
-    unsigned cx = unsigned(9 * x + 1250), cy = unsigned(9 * y + 919);
-    int corners = 4 * (digits(cx - 4) + digits(cx + 4) + digits(cy - 4) + digits(cy + 4));
+    unsigned cx = unsigned(PLOTTER_SCALE * x + PLOTTER_CENTRE_X);
+    unsigned cy = unsigned(PLOTTER_SCALE * y + PLOTTER_CENTRE_Y);
+    constexpr unsigned h = PLOTTER_HALF_SIDE;
+    int corners = 4 * (digits(cx - h) + digits(cx + h) + digits(cy - h) + digits(cy + h));
     total += corners + 4 * (3 + 3 + 1 + 2);  // "LN ", three commas, ";", CR LF
   }
   return total;

@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr int16_t SCALE = 9;         // plotter units per screen pixel, on both axes
-constexpr int16_t CENTRE_X = 1250;   // plotter position of the seed pixel
-constexpr int16_t CENTRE_Y = 919;
-constexpr int16_t HALF_SIDE = 4;     // 8-unit squares, 9 apart: one unit between neighbours
-
 char* APPEND(char* AT, char* END, uint16_t VALUE, char AFTER) {
   AT = std::to_chars(AT, END, VALUE).ptr;
   *AT++ = AFTER;
@@ -41,10 +36,10 @@ void PLOT_LINE(uint16_t X1, uint16_t Y1, uint16_t X2, uint16_t Y2) {
 void PLOT_POINT(int16_t X, int16_t Y) {
   // 16-bit arithmetic, as the plotter's own: inside the disc nothing overflows, and an
   // offset outside it wraps instead of trapping. The plotter reads the result unsigned.
-  const int16_t CX = int16_t(SCALE * X + CENTRE_X);
-  const int16_t CY = int16_t(SCALE * Y + CENTRE_Y);
-  const uint16_t XL = uint16_t(CX - HALF_SIDE), XH = uint16_t(CX + HALF_SIDE);
-  const uint16_t YL = uint16_t(CY - HALF_SIDE), YH = uint16_t(CY + HALF_SIDE);
+  const int16_t CX = int16_t(PLOTTER_SCALE * X + PLOTTER_CENTRE_X);
+  const int16_t CY = int16_t(PLOTTER_SCALE * Y + PLOTTER_CENTRE_Y);
+  const uint16_t XL = uint16_t(CX - PLOTTER_HALF_SIDE), XH = uint16_t(CX + PLOTTER_HALF_SIDE);
+  const uint16_t YL = uint16_t(CY - PLOTTER_HALF_SIDE), YH = uint16_t(CY + PLOTTER_HALF_SIDE);
   PLOT_LINE(XL, YL, XH, YL);
   PLOT_LINE(XH, YL, XH, YH);
   PLOT_LINE(XH, YH, XL, YH);

@@ -19,6 +19,7 @@
 #include "display/graph_testing.h"
 #include "plotter/lpt.h"
 #include "plotter/lpt_testing.h"
+#include "plotter/plotter.h"
 #include "run_state.h"
 
 namespace {
@@ -144,7 +145,8 @@ TEST_F(Walk, GrowthKeepsTheAggregateWhole) {
     if (lines++ % 4 == 0) {
       int x1, y1, x2, y2;
       ASSERT_EQ(std::sscanf(line.c_str(), "LN %d,%d,%d,%d;", &x1, &y1, &x2, &y2), 4) << line;
-      plotted.push_back({(x1 + 4 - 1250) / 9, (y1 + 4 - 919) / 9});
+      plotted.push_back({(x1 + PLOTTER_HALF_SIDE - PLOTTER_CENTRE_X) / PLOTTER_SCALE,
+                         (y1 + PLOTTER_HALF_SIDE - PLOTTER_CENTRE_Y) / PLOTTER_SCALE});
     }
   }
   std::filesystem::remove_all(folder);
