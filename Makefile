@@ -25,11 +25,11 @@ check: build
 
 sanitize: setup
 	$(call CONFIGURE,$(BUILD)-asan,Debug,-DMIRVANE_SANITIZE=address$(,)undefined)
-	$(call COMPILE,$(BUILD)-asan,--target unit_tests)
-	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir $(BUILD)-asan -L unit --output-on-failure -j $(JOBS)
+	$(call COMPILE,$(BUILD)-asan,--target unit_tests thread_tests)
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir $(BUILD)-asan -L 'unit|thread' --output-on-failure -j $(JOBS)
 	$(call CONFIGURE,$(BUILD)-tsan,Debug,-DMIRVANE_SANITIZE=thread)
-	$(call COMPILE,$(BUILD)-tsan,--target unit_tests)
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)-tsan -L unit -R 'FrameHandover' --output-on-failure
+	$(call COMPILE,$(BUILD)-tsan,--target thread_tests)
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)-tsan -L thread --no-tests=error --output-on-failure
 
 bench: build
 	@if [ -x $(BUILD)/mirvane_bench ]; then ./$(BUILD)/mirvane_bench; else echo "no benchmark built yet"; fi

@@ -1,7 +1,7 @@
 // DO_PARTICLE: launch one particle on the ring and walk it until it sticks or is lost.
 //
 // The walk is the program's hot path, a few nanoseconds a step, and is written for the
-// compiler: everything the loop touches is a local, kept in registers (a store into SCREEN
+// compiler: everything the loop touches is a local, kept in registers (a store into screen
 // may alias any global, which would then be reloaded and stored after every pixel); the
 // direction comes from a table, not from a branch that a random draw would mispredict three
 // times in four; the pixel calls are inline and their bounds tests fold away; the launch
@@ -56,16 +56,16 @@ inline bool TOUCHES_AGGREGATE(int x, int y) {
 }  // namespace
 
 void DO_PARTICLE() {
-  LAUNCH_POINT launch = RING.AT[RANDOM(360)];
+  LAUNCH_POINT launch = RING.AT[random_below(360)];
   // Plain ints for the walk's arithmetic: its values lie between -102 and 10201, where
   // 16-bit arithmetic gives the same results.
   int OFFSET_X = launch.OFFSET_X;
   int OFFSET_Y = launch.OFFSET_Y;
   bool LOST = false;
 
-  RANDOM_BLOCK leftover = RANDOM_TAKE_LEFTOVER();  // kept in registers while walking
-  uint64_t bits = leftover.BITS;
-  int32_t left = leftover.DRAWS;
+  random_block leftover = random_take_leftover();  // kept in registers while walking
+  uint64_t bits = leftover.bits;
+  int32_t left = leftover.draws;
   int64_t draws_at_hand = left;  // plus each block fetched; what is left over was not walked
 
   // Inside the disc neither offset exceeds 100. Told so, the compiler drops the bounds tests
@@ -78,11 +78,11 @@ void DO_PARTICLE() {
   auto step = [&]() __attribute__((always_inline)) {
     PUTPIXEL(OFFSET_X + CENTRE_X, OFFSET_Y + CENTRE_Y, 0);
     if (left == 0) [[unlikely]] {
-      RANDOM_BLOCK block = RANDOM_BELOW_4_BLOCK();
-      bits = block.BITS;
-      left = block.DRAWS;
-      draws_at_hand += block.DRAWS;
-      FRAME_SPEND(2 * block.DRAWS);  // the pixels drawn for these draws, roughly
+      random_block block = random_below_4_block();
+      bits = block.bits;
+      left = block.draws;
+      draws_at_hand += block.draws;
+      frame_spend(2 * block.draws);  // the pixels drawn for these draws, roughly
     }
     unsigned direction = bits & 3;
     bits >>= 2;
@@ -108,7 +108,7 @@ void DO_PARTICLE() {
       LOST = !step();
     }
   }
-  RANDOM_KEEP_LEFTOVER({bits, left});
+  random_keep_leftover({bits, left});
   int64_t steps = draws_at_hand - left;
   steps_taken += steps;
 
@@ -122,4 +122,4 @@ void DO_PARTICLE() {
   PARTICLES += 1;
 }
 
-int64_t WALK_STEPS_TAKEN() { return steps_taken; }
+int64_t walk_steps_taken() { return steps_taken; }

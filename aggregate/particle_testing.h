@@ -4,4 +4,4 @@
 
 // Steps walked since the program started, all particles together: one draw below 4 each.
 // Counted once per particle, so the step loop pays nothing for it.
-int64_t WALK_STEPS_TAKEN();
+int64_t walk_steps_taken();

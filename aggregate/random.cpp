@@ -1,5 +1,6 @@
 // xoshiro256** (Blackman and Vigna), seeded through splitmix64.
 #include "aggregate/random.h"
+#include "aggregate/random_testing.h"
 
 #include <deque>
 
@@ -8,7 +9,7 @@ __extension__ typedef unsigned __int128 uint128;
 
 uint64_t state[4] = {1, 2, 3, 4};
 std::deque<uint16_t> script;
-RANDOM_BLOCK leftover = {0, 0};
+random_block leftover = {0, 0};
 
 uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
@@ -38,7 +39,7 @@ void RANDSEED(uint64_t SEED) {
 
 // Lemire's multiply-and-reject: the high half of x * N is uniform once the low half clears
 // the threshold 2^64 mod N.
-uint16_t RANDOM(uint16_t N) {
+uint16_t random_below(uint16_t N) {
   if (!script.empty()) {
     uint16_t value = script.front();
     script.pop_front();
@@ -56,7 +57,7 @@ uint16_t RANDOM(uint16_t N) {
   return static_cast<uint16_t>(m >> 64);
 }
 
-RANDOM_BLOCK RANDOM_BELOW_4_BLOCK() {
+random_block random_below_4_block() {
   if (!script.empty()) {
     uint16_t value = script.front();
     script.pop_front();
@@ -65,11 +66,11 @@ RANDOM_BLOCK RANDOM_BELOW_4_BLOCK() {
   return {next64(), 32};
 }
 
-RANDOM_BLOCK RANDOM_TAKE_LEFTOVER() { return leftover; }
-void RANDOM_KEEP_LEFTOVER(RANDOM_BLOCK LEFT) { leftover = LEFT; }
+random_block random_take_leftover() { return leftover; }
+void random_keep_leftover(random_block left) { leftover = left; }
 
-void RANDOM_SCRIPT(const std::vector<uint16_t>& DRAWS) {
-  script.assign(DRAWS.begin(), DRAWS.end());
+void random_script(const std::vector<uint16_t>& draws) {
+  script.assign(draws.begin(), draws.end());
   leftover = {0, 0};
 }
-size_t RANDOM_SCRIPT_LEFT() { return script.size(); }
+size_t random_script_left() { return script.size(); }

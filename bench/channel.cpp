@@ -56,24 +56,24 @@ double plotter_lines_per_second(std::string& note) {
   double rate = 0;
   if (mkfifo(fifo.c_str(), 0600) == 0 && getcwd(here, sizeof here) && chdir(folder) == 0) {
     int reader = open("LPT1", O_RDONLY | O_NONBLOCK);  // a FIFO needs its reader first
-    LST_SET_FALLBACK_PATH((std::string(folder) + "/no-port").c_str());
-    LST_OPEN();
-    if (reader >= 0 && !LST_FAILED()) {
+    lst_set_fallback_path((std::string(folder) + "/no-port").c_str());
+    lst_open();
+    if (reader >= 0 && !lst_failed()) {
       fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
       int64_t received = 0;
       std::thread drainer([&] { received = drain(reader); });
       double start = seconds_now();
       for (int i = 0; i < squares; ++i) PLOT_POINT(int16_t(i % 201 - 100), int16_t(i / 201 % 201 - 100));
       double seconds = seconds_now() - start;
-      bool failed = LST_FAILED();
-      LST_CLOSE();
+      bool failed = lst_failed();
+      lst_close();
       drainer.join();
       if (failed) note = "the channel failed";
       else if (received != expected_bytes()) note = "the reader got other bytes than were sent";
       else rate = 4.0 * squares / seconds;
     } else {
       note = "the FIFO did not open";
-      LST_CLOSE();
+      lst_close();
     }
     if (reader >= 0) close(reader);
     if (chdir(here) != 0) note = "could not return to the working folder";

@@ -8,6 +8,7 @@
 #include "aggregate/particle.h"
 #include "aggregate/particle_testing.h"
 #include "aggregate/random.h"
+#include "aggregate/random_testing.h"
 #include "bench/bench.h"
 #include "display/graph.h"
 #include "display/graph_testing.h"
@@ -23,20 +24,27 @@ double seconds_now() {
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-bool start_memory_presenter() {
-  GRAPH_USE_MEMORY_PRESENTER();
+namespace {
+bool open_graphics() {
   int16_t graph_driver = DETECT, graph_mode = 0;
   INITGRAPH(graph_driver, graph_mode, "");
   return GRAPHRESULT() == GROK;
 }
+}  // namespace
 
-// What INITGRAPH does with DETECT, when the window is the first presenter that opens; the
-// library's own choice stays on the memory presenter for the other rows.
+bool start_memory_presenter() {
+  graph_use_memory_presenter();
+  return open_graphics();
+}
+
+// The window alone, as DETECT opens it when a display is reachable.
 bool start_window_presenter() {
-  GRAPH_RESET_SCREEN();
-  std::vector<std::unique_ptr<Presenter>> candidates;
-  candidates.push_back(make_window_presenter());
-  return FRAMES_START(std::move(candidates));
+  graph_use_presenters([] {
+    presenter_list list;
+    list.push_back(make_window_presenter());
+    return list;
+  });
+  return open_graphics();
 }
 
 void stop_presenter() { CLOSEGRAPH(); }
@@ -44,7 +52,7 @@ void stop_presenter() { CLOSEGRAPH(); }
 namespace {
 // The driver's start-up, as far as the walk and the status line care.
 void start_run(uint64_t seed) {
-  GRAPH_RESET_SCREEN();
+  graph_reset_screen();
   MAXX = GETMAXX();
   if (!BLANKER) {
     BLANKER = static_cast<uint8_t*>(std::malloc(IMAGESIZE(0, 0, MAXX, 8)));
@@ -52,7 +60,7 @@ void start_run(uint64_t seed) {
   }
   PUTPIXEL(CENTRE_X, CENTRE_Y, 1);
   PLOTTER = 'N';
-  RANDOM_SCRIPT({});  // drops the draws a former growth left over
+  random_script({});  // drops the draws a former growth left over
   RANDSEED(seed);
   PARTICLES = 0;
   HELD = 0;
@@ -70,15 +78,15 @@ volatile int keys_seen;  // keeps the key poll's answer alive
 // touches the aggregate.
 Growth library_growth(uint64_t seed, Pass pass) {
   start_run(seed);
-  int64_t steps_before = WALK_STEPS_TAKEN();
+  int64_t steps_before = walk_steps_taken();
   int keys = 0;
-  int64_t frames_before = GRAPH_FRAMES_SHOWN();
+  int64_t frames_before = memory_frames_shown();
   double start = seconds_now();
   if (pass == Pass::walk) {
     for (int64_t steps = steps_before;;) {
       int64_t held = HELD;
       DO_PARTICLE();
-      int64_t steps_now = WALK_STEPS_TAKEN();
+      int64_t steps_now = walk_steps_taken();
       if (HELD != held && steps_now == steps) break;
       steps = steps_now;
     }
@@ -91,17 +99,17 @@ Growth library_growth(uint64_t seed, Pass pass) {
       DO_PARTICLE();
       TIME_WORK = SECS();
       keys += KEYPRESSED();
-      int64_t steps_now = WALK_STEPS_TAKEN();
+      int64_t steps_now = walk_steps_taken();
       if (HELD != held && steps_now == steps) break;
       steps = steps_now;
     }
   }
   Growth g;
   g.seconds = seconds_now() - start;
-  g.frames = GRAPH_FRAMES_SHOWN() - frames_before;
+  g.frames = memory_frames_shown() - frames_before;
   g.particles = PARTICLES;
   g.held = HELD;
-  g.steps = WALK_STEPS_TAKEN() - steps_before;
+  g.steps = walk_steps_taken() - steps_before;
   keys_seen = keys;
   return g;
 }

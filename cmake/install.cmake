@@ -36,7 +36,9 @@ add_custom_target(mirvane_docs ALL DEPENDS ${MIRVANE_GZIPPED})
 # The hardening Debian builds its own packages with (lintian looks for it). Optimised builds only:
 # _FORTIFY_SOURCE needs optimisation, and the sanitizer builds are Debug.
 set(MIRVANE_FORTIFY "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
-target_compile_options(mirvane_core PRIVATE "${MIRVANE_FORTIFY}")
+foreach(target mirvane_system mirvane_platform mirvane_window)
+  target_compile_options(${target} PRIVATE "${MIRVANE_FORTIFY}")
+endforeach()
 target_compile_options(mirvane PRIVATE "${MIRVANE_FORTIFY}")
 target_link_options(mirvane PRIVATE LINKER:-z,relro LINKER:-z,now)
 

@@ -1,10 +1,12 @@
 // The presenter thread and the hand-over of snapshots to it.
 //
-// The drawing thread owns SCREEN. About 60 times a second FRAME_TICK copies it into the pending
+// The drawing thread owns screen. About 60 times a second frame_tick copies it into the pending
 // snapshot under a lock (some 20 microseconds); the presenter thread swaps that with its own
 // and shows it at leisure, so the walk never waits for a window or a terminal. The same thread
 // keeps the key flag, from the presenter's events and from bytes waiting on the watched input.
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 
 #include <atomic>
@@ -16,22 +18,22 @@
 #include <mutex>
 #include <thread>
 
-#include "display/presenter.h"
+#include "display/frames.h"
 
-int32_t FRAME_COUNTDOWN = 0;
+int32_t frame_countdown = 0;
 
 namespace {
 // Drawing work between two looks at the clock: a few tens of microseconds of walking.
-constexpr int32_t WORK_PER_TICK = 1 << 14;
-constexpr int32_t WORK_PER_KEY_POLL = 64;
-constexpr int64_t FRAME_NS = 1'000'000'000 / 60;
-constexpr auto IDLE_WAIT = std::chrono::milliseconds(10);
+constexpr int32_t work_per_tick = 1 << 14;
+constexpr int32_t work_per_key_poll = 64;
+constexpr int64_t frame_ns = 1'000'000'000 / 60;
+constexpr auto idle_wait = std::chrono::milliseconds(10);
 
 std::mutex lock;
 std::condition_variable wake;
-FRAME frames[2];
-FRAME* pending = &frames[0];  // filled by the drawing thread
-FRAME* front = &frames[1];    // shown by the presenter thread
+snapshot frames[2];
+snapshot* pending = &frames[0];  // filled by the drawing thread
+snapshot* front = &frames[1];    // shown by the presenter thread
 bool pending_ready = false;
 bool stopping = false;
 bool running = false;  // drawing thread only
@@ -55,10 +57,10 @@ void watch_input() {
     watched_fd.store(-1, std::memory_order_relaxed);
 }
 
-void present_loop(std::unique_ptr<Presenter> presenter) {
+void present_loop(std::unique_ptr<presenter> shown_by) {
   for (;;) {
     std::unique_lock<std::mutex> held(lock);
-    wake.wait_for(held, IDLE_WAIT, [] { return pending_ready || stopping; });
+    wake.wait_for(held, idle_wait, [] { return pending_ready || stopping; });
     if (stopping) break;
     bool fresh = pending_ready;
     if (fresh) {
@@ -66,22 +68,38 @@ void present_loop(std::unique_ptr<Presenter> presenter) {
       pending_ready = false;
     }
     held.unlock();
-    if (fresh) presenter->show(*front);
-    if (presenter->poll_keys()) key_waiting.store(true, std::memory_order_relaxed);
+    if (fresh) shown_by->show(*front);
+    shown_by->continue_output();
+    if (shown_by->poll_events() == presenter_event::key)
+      key_waiting.store(true, std::memory_order_relaxed);
     watch_input();
   }
   // The presenter closes here, on the thread that opened it.
 }
+
+// Every asynchronous signal goes to the drawing thread: its handlers put the terminal back,
+// and the terminal presenter's frames must never be cut by one halfway. Signals the kernel
+// sends to the thread that caused them (a fault, a broken pipe, the file-size limit) stay open.
+sigset_t asynchronous_signals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE, SIGXFSZ})
+    sigdelset(&set, sig);
+  return set;
+}
 }  // namespace
 
-bool FRAMES_START(std::vector<std::unique_ptr<Presenter>> candidates) {
-  FRAMES_STOP();
+bool frames_start(presenter_list candidates) {
+  frames_stop();
   key_waiting.store(false);
   watched_fd.store(-1);
   stopping = false;
   pending_ready = false;
   std::promise<bool> opened;
   auto result = opened.get_future();
+  // The new thread takes the mask it starts with from this one.
+  sigset_t blocked = asynchronous_signals(), ours;
+  pthread_sigmask(SIG_BLOCK, &blocked, &ours);
   // The promise moves into the thread, which may still be inside set_value when we go on.
   presenter_thread = std::thread([opened = std::move(opened), list = std::move(candidates)]() mutable {
     for (auto& candidate : list) {
@@ -94,14 +112,15 @@ bool FRAMES_START(std::vector<std::unique_ptr<Presenter>> candidates) {
     }
     opened.set_value(false);
   });
+  pthread_sigmask(SIG_SETMASK, &ours, nullptr);
   running = result.get();
   if (!running) presenter_thread.join();
   next_frame_ns = 0;
-  FRAME_COUNTDOWN = 0;
+  frame_countdown = 0;
   return running;
 }
 
-void FRAMES_STOP() {
+void frames_stop() {
   if (!running) return;
   {
     std::lock_guard<std::mutex> held(lock);
@@ -112,20 +131,20 @@ void FRAMES_STOP() {
   running = false;
 }
 
-int64_t MONOTONIC_NS() {
+int64_t monotonic_ns() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-void FRAMES_HAND_OVER() {
-  const char* top_text = GRAPH_TOP_TEXT_NOW();
+void frames_hand_over() {
+  const char* top_text = graph_top_text_now();
   if (!running) return;
   {
     std::lock_guard<std::mutex> held(lock);
-    std::memcpy(pending->PIXELS, SCREEN, sizeof SCREEN);
-    std::strncpy(pending->TOP_TEXT, top_text, sizeof pending->TOP_TEXT - 1);
-    pending->TOP_TEXT[sizeof pending->TOP_TEXT - 1] = '\0';
+    std::memcpy(pending->pixels, screen, sizeof screen);
+    std::strncpy(pending->top_text, top_text, sizeof pending->top_text - 1);
+    pending->top_text[sizeof pending->top_text - 1] = '\0';
     pending_ready = true;
   }
   wake.notify_one();
@@ -134,19 +153,19 @@ void FRAMES_HAND_OVER() {
 // The driver polls once a pass, between particles: a snapshot taken here never catches the
 // status line half painted, as one taken inside OUTTEXT would (once every particle sticks at
 // once, the line is repainted every pass).
-bool GRAPH_KEY_WAITING() {
-  FRAME_SPEND(WORK_PER_KEY_POLL);
+bool graph_key_waiting() {
+  frame_spend(work_per_key_poll);
   return key_waiting.load(std::memory_order_relaxed);
 }
-void GRAPH_WATCH_INPUT(int fd) { watched_fd.store(fd, std::memory_order_relaxed); }
-void GRAPH_PRESS_KEY() { key_waiting.store(true, std::memory_order_relaxed); }
+void graph_watch_input(int fd) { watched_fd.store(fd, std::memory_order_relaxed); }
+void graph_press_key() { key_waiting.store(true, std::memory_order_relaxed); }
 
-// Called by the drawing calls when FRAME_COUNTDOWN runs out.
-void FRAME_TICK() {
-  FRAME_COUNTDOWN = WORK_PER_TICK;
+// Called by the drawing calls when frame_countdown runs out.
+void frame_tick() {
+  frame_countdown = work_per_tick;
   if (!running) return;
-  int64_t now = MONOTONIC_NS();
+  int64_t now = monotonic_ns();
   if (now < next_frame_ns) return;
-  next_frame_ns = now + FRAME_NS;
-  FRAMES_HAND_OVER();
+  next_frame_ns = now + frame_ns;
+  frames_hand_over();
 }

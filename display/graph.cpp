@@ -4,17 +4,17 @@
 #include <string>
 
 #include "display/font8x8.h"
+#include "display/frames.h"
 #include "display/graph_testing.h"
-#include "display/presenter.h"
+#include "display/presenters/terminal.h"
 
-alignas(64) uint8_t SCREEN[SCREEN_HEIGHT][SCREEN_WIDTH];
+alignas(64) uint8_t screen[screen_height][screen_width];
 
 namespace {
-enum class Choice { DETECT, MEMORY, NONE };
-Choice choice = Choice::DETECT;
+presenter_factory chosen_presenters;  // a test's choice; DETECT's list when empty
 int16_t result = GROK;
 int16_t cur_x = 0, cur_y = 0;
-constexpr uint8_t DRAW_COLOUR = 15;
+constexpr uint8_t draw_colour = 15;
 
 // What OUTTEXT drew on the top line since it was last cleared, for presenters that show the
 // status line as text (the terminal) and for the tests.
@@ -37,48 +37,48 @@ void note_top_text(const char* text, size_t length) {
 }
 
 // A glyph row's eight bits as eight byte masks, leftmost pixel first in memory.
-struct RowMasks {
+struct row_masks_table {
   uint64_t mask[256];
-  constexpr RowMasks() : mask() {
+  constexpr row_masks_table() : mask() {
     for (int bits = 0; bits < 256; ++bits)
       for (int i = 0; i < 8; ++i)
         if (bits & (0x80 >> i)) mask[bits] |= uint64_t(0xFF) << (8 * i);
   }
 };
-constexpr RowMasks ROW_MASKS;
+constexpr row_masks_table row_masks;
 
 void draw_glyph(int x, int y, const uint8_t* glyph) {
-  if (x >= 0 && x + 8 <= SCREEN_WIDTH && y >= 0 && y + 8 <= SCREEN_HEIGHT) {
-    constexpr uint64_t colour = 0x0101010101010101ull * DRAW_COLOUR;
+  if (x >= 0 && x + 8 <= screen_width && y >= 0 && y + 8 <= screen_height) {
+    constexpr uint64_t colour = 0x0101010101010101ull * draw_colour;
     for (int row = 0; row < 8; ++row) {
-      uint64_t m = ROW_MASKS.mask[glyph[row]], span;
-      std::memcpy(&span, &SCREEN[y + row][x], 8);
+      uint64_t m = row_masks.mask[glyph[row]], span;
+      std::memcpy(&span, &screen[y + row][x], 8);
       span = (span & ~m) | (colour & m);
-      std::memcpy(&SCREEN[y + row][x], &span, 8);
+      std::memcpy(&screen[y + row][x], &span, 8);
     }
     return;
   }
   for (int row = 0; row < 8; ++row)  // cut off at the screen's edges
     for (int i = 0; i < 8; ++i)
-      if ((glyph[row] & (0x80 >> i)) && x + i >= 0 && x + i < SCREEN_WIDTH && y + row >= 0 &&
-          y + row < SCREEN_HEIGHT)
-        SCREEN[y + row][x + i] = DRAW_COLOUR;
+      if ((glyph[row] & (0x80 >> i)) && x + i >= 0 && x + i < screen_width && y + row >= 0 &&
+          y + row < screen_height)
+        screen[y + row][x + i] = draw_colour;
 }
 
-struct Rect {
+struct rect {
   int x1, y1, x2, y2;
   int width() const { return x2 - x1 + 1; }
   int height() const { return y2 - y1 + 1; }
 };
-Rect ordered(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
+rect ordered(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   return {std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
 }
-constexpr size_t IMAGE_HEADER = 4;
-size_t image_bytes(const Rect& r) { return IMAGE_HEADER + size_t(r.width()) * size_t(r.height()); }
-bool on_screen(int x, int y) { return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT; }
+constexpr size_t image_header = 4;
+size_t image_bytes(const rect& r) { return image_header + size_t(r.width()) * size_t(r.height()); }
+bool on_screen(int x, int y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
 
 void clear_screen() {
-  std::memset(SCREEN, 0, sizeof SCREEN);
+  std::memset(screen, 0, sizeof screen);
   cur_x = cur_y = 0;
   clear_top_text();
 }
@@ -86,19 +86,13 @@ void clear_screen() {
 
 void INITGRAPH(int16_t& /*GRAPHDRIVER*/, int16_t& /*GRAPHMODE*/, const char* /*PATHTODRIVER*/) {
   clear_screen();
-  std::vector<std::unique_ptr<Presenter>> candidates;
-  if (choice == Choice::MEMORY) candidates.push_back(make_memory_presenter());
-  if (choice == Choice::DETECT) {
-    candidates.push_back(make_window_presenter());
-    candidates.push_back(make_terminal_presenter());
-  }
-  result = FRAMES_START(std::move(candidates)) ? GROK : GRNOTDETECTED;
+  presenter_list candidates = chosen_presenters ? chosen_presenters() : detect_presenters();
+  result = frames_start(std::move(candidates)) ? GROK : graph_not_detected;
 }
 
 int16_t GRAPHRESULT() { return result; }
-int16_t GETMAXX() { return SCREEN_WIDTH - 1; }
-int16_t GETMAXY() { return SCREEN_HEIGHT - 1; }
-void CLOSEGRAPH() { FRAMES_STOP(); }
+int16_t GETMAXX() { return screen_width - 1; }
+void CLOSEGRAPH() { frames_stop(); }
 
 uint16_t IMAGESIZE(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   size_t bytes = image_bytes(ordered(X1, Y1, X2, Y2));
@@ -106,28 +100,28 @@ uint16_t IMAGESIZE(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
 }
 
 void GETIMAGE(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2, void* BITMAP) {
-  Rect r = ordered(X1, Y1, X2, Y2);
+  rect r = ordered(X1, Y1, X2, Y2);
   if (image_bytes(r) > 0xFFFF || !BITMAP) return;
   auto* out = static_cast<uint8_t*>(BITMAP);
   uint16_t size[2] = {uint16_t(r.width()), uint16_t(r.height())};
-  std::memcpy(out, size, IMAGE_HEADER);
-  out += IMAGE_HEADER;
+  std::memcpy(out, size, image_header);
+  out += image_header;
   for (int y = r.y1; y <= r.y2; ++y)
-    for (int x = r.x1; x <= r.x2; ++x) *out++ = on_screen(x, y) ? SCREEN[y][x] : 0;
+    for (int x = r.x1; x <= r.x2; ++x) *out++ = on_screen(x, y) ? screen[y][x] : 0;
 }
 
 void PUTIMAGE(int16_t X, int16_t Y, const void* BITMAP, uint16_t BITBLT) {
   if (!BITMAP || BITBLT != NORMALPUT) return;
   const auto* in = static_cast<const uint8_t*>(BITMAP);
   uint16_t size[2];
-  std::memcpy(size, in, IMAGE_HEADER);
-  in += IMAGE_HEADER;
+  std::memcpy(size, in, image_header);
+  in += image_header;
   int width = size[0], height = size[1];
-  int x_from = std::max(0, -int(X)), x_to = std::min(width, SCREEN_WIDTH - X);
+  int x_from = std::max(0, -int(X)), x_to = std::min(width, screen_width - X);
   for (int row = 0; row < height; ++row) {
     int y = Y + row;
-    if (y >= 0 && y < SCREEN_HEIGHT && x_from < x_to)
-      std::memcpy(&SCREEN[y][X + x_from], in + size_t(row) * width + x_from, size_t(x_to - x_from));
+    if (y >= 0 && y < screen_height && x_from < x_to)
+      std::memcpy(&screen[y][X + x_from], in + size_t(row) * width + x_from, size_t(x_to - x_from));
   }
   if (Y <= 0 && Y + height > 0 && X <= 0 && X + width > 0) clear_top_text();
 }
@@ -136,30 +130,26 @@ void MOVETO(int16_t X, int16_t Y) {
   cur_x = X;
   cur_y = Y;
 }
-int16_t GETX() { return cur_x; }
-int16_t GETY() { return cur_y; }
 
 void OUTTEXT(const char* TEXTSTRING) {
   size_t length = std::strlen(TEXTSTRING);
   note_top_text(TEXTSTRING, length);
   int x = cur_x;
-  for (size_t i = 0; i < length && x < SCREEN_WIDTH; ++i, x += 8) {
+  for (size_t i = 0; i < length && x < screen_width; ++i, x += 8) {
     auto c = static_cast<unsigned char>(TEXTSTRING[i]);
-    if (c > FONT_FIRST && c <= FONT_LAST && x > -8) draw_glyph(x, cur_y, FONT_8X8[c - FONT_FIRST]);
+    if (c > font_first && c <= font_last && x > -8) draw_glyph(x, cur_y, font_8x8[c - font_first]);
   }
   cur_x = int16_t(std::clamp<long>(cur_x + 8L * long(length), INT16_MIN, INT16_MAX));
 }
 
-void GRAPH_SIGNAL_RESTORE() { TERMINAL_SIGNAL_RESTORE(); }
-void GRAPH_SIGNAL_CONTINUE() { TERMINAL_SIGNAL_CONTINUE(); }
+void graph_signal_restore() { terminal_signal_restore(); }
+void graph_signal_continue() { terminal_signal_continue(); }
 
-const char* GRAPH_TOP_TEXT_NOW() { return top_text; }
+const char* graph_top_text_now() { return top_text; }
 
 // Test seams.
-void GRAPH_USE_MEMORY_PRESENTER() { choice = Choice::MEMORY; }
-void GRAPH_USE_NO_PRESENTER() { choice = Choice::NONE; }
-int64_t GRAPH_FRAMES_SHOWN() { return MEMORY_FRAMES_SHOWN(); }
-std::vector<uint8_t> GRAPH_LAST_FRAME() { return MEMORY_LAST_FRAME(); }
-void GRAPH_FORCE_FRAME() { FRAMES_HAND_OVER(); }
-void GRAPH_RESET_SCREEN() { clear_screen(); }
-std::string GRAPH_TOP_TEXT() { return top_text; }
+void graph_use_presenters(presenter_factory factory) { chosen_presenters = std::move(factory); }
+void graph_force_frame() { frames_hand_over(); }
+void graph_reset_screen() { clear_screen(); }
+std::string graph_top_text() { return top_text; }
+int16_t graph_current_x() { return cur_x; }

@@ -2,56 +2,56 @@
 //
 // The system draws through the calls below; a presenter (the window, the terminal, or the
 // memory presenter of the tests) shows snapshots of the screen from a thread of its own.
-// Only the drawing thread ever touches SCREEN.
+// Only the drawing thread ever touches screen.
 #pragma once
 #include <cstdint>
 
 constexpr int16_t DETECT = 0;
 constexpr int16_t GROK = 0;
-constexpr int16_t GRNOTDETECTED = -2;
+constexpr int16_t graph_not_detected = -2;
 constexpr uint16_t NORMALPUT = 0;
 
-constexpr int SCREEN_WIDTH = 640;
-constexpr int SCREEN_HEIGHT = 480;
+constexpr int screen_width = 640;
+constexpr int screen_height = 480;
 
 // One byte per pixel, a colour index 0..15.
-extern uint8_t SCREEN[SCREEN_HEIGHT][SCREEN_WIDTH];
+extern uint8_t screen[screen_height][screen_width];
 
-// Drawing work counts this down; when it runs out, FRAME_TICK (out of line, rare) reads the
+// Drawing work counts this down; when it runs out, frame_tick (out of line, rare) reads the
 // clock and hands a snapshot to the presenter if a frame is due. The key poll spends once a
 // pass, and the walk for its pixels once per block of draws, not per pixel: a global touched
-// after every pixel store is a load and a store each time, since a store into SCREEN may
+// after every pixel store is a load and a store each time, since a store into screen may
 // alias it. Text and images spend nothing, so no snapshot shows the status line half drawn.
-extern int32_t FRAME_COUNTDOWN;
-void FRAME_TICK();
-inline void FRAME_SPEND(int32_t work) {
-  FRAME_COUNTDOWN -= work;
-  if (FRAME_COUNTDOWN < 0) [[unlikely]] FRAME_TICK();
+extern int32_t frame_countdown;
+void frame_tick();
+inline void frame_spend(int32_t work) {
+  frame_countdown -= work;
+  if (frame_countdown < 0) [[unlikely]] frame_tick();
 }
 
-// Where each row of SCREEN starts, fixed when the program is linked. A pixel's address is
+// Where each row of screen starts, fixed when the program is linked. A pixel's address is
 // then a table read and an add; worked out from the row number it is a multiply and two adds,
 // which the compiler repeats for each of the three rows the walk reads around a pixel.
-struct SCREEN_ROW_TABLE {
-  uint8_t* ROW[SCREEN_HEIGHT];
+struct screen_row_table {
+  uint8_t* row[screen_height];
 };
-constexpr SCREEN_ROW_TABLE SCREEN_ROW_STARTS() {
-  SCREEN_ROW_TABLE table{};
-  for (int y = 0; y < SCREEN_HEIGHT; ++y) table.ROW[y] = SCREEN[y];
+constexpr screen_row_table screen_row_starts() {
+  screen_row_table table{};
+  for (int y = 0; y < screen_height; ++y) table.row[y] = screen[y];
   return table;
 }
-inline constexpr SCREEN_ROW_TABLE SCREEN_ROWS = SCREEN_ROW_STARTS();
+inline constexpr screen_row_table screen_rows = screen_row_starts();
 
-// The walk's hot path: plain reads and writes of SCREEN, nothing else. Off the screen, reads
+// The walk's hot path: plain reads and writes of screen, nothing else. Off the screen, reads
 // give 0 and writes are dropped; a caller that tests its own range once lets the compiler drop
 // these tests.
 inline uint16_t GETPIXEL(int16_t X, int16_t Y) {
-  if (static_cast<uint16_t>(X) >= SCREEN_WIDTH || static_cast<uint16_t>(Y) >= SCREEN_HEIGHT) return 0;
-  return SCREEN_ROWS.ROW[Y][X];
+  if (static_cast<uint16_t>(X) >= screen_width || static_cast<uint16_t>(Y) >= screen_height) return 0;
+  return screen_rows.row[Y][X];
 }
 inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
-  if (static_cast<uint16_t>(X) < SCREEN_WIDTH && static_cast<uint16_t>(Y) < SCREEN_HEIGHT)
-    SCREEN_ROWS.ROW[Y][X] = static_cast<uint8_t>(PIXEL & 15);
+  if (static_cast<uint16_t>(X) < screen_width && static_cast<uint16_t>(Y) < screen_height)
+    screen_rows.row[Y][X] = static_cast<uint8_t>(PIXEL & 15);
 }
 
 // Opens graphics mode with the first presenter that opens: the window, when a display is
@@ -60,7 +60,6 @@ inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
 void INITGRAPH(int16_t& GRAPHDRIVER, int16_t& GRAPHMODE, const char* PATHTODRIVER);
 int16_t GRAPHRESULT();
 int16_t GETMAXX();
-int16_t GETMAXY();
 void CLOSEGRAPH();
 
 // Images: a 4-byte header (width, height as 16-bit little-endian) and then the pixels.
@@ -72,16 +71,14 @@ void PUTIMAGE(int16_t X, int16_t Y, const void* BITMAP, uint16_t BITBLT);
 // Text in the 8x8 font, in the drawing colour (15), top-left corner at the current position;
 // only the glyphs' set pixels are drawn. Text past the screen's edges is cut off.
 void MOVETO(int16_t X, int16_t Y);
-int16_t GETX();
-int16_t GETY();
 void OUTTEXT(const char* TEXTSTRING);
 
 // True once a key was pressed in the window, the window was closed, or bytes are waiting on
-// the input that GRAPH_WATCH_INPUT named; kept by the presenter thread, read without a lock.
-bool GRAPH_KEY_WAITING();
+// the input that graph_watch_input named; kept by the presenter thread, read without a lock.
+bool graph_key_waiting();
 // The presenter thread watches this descriptor for waiting bytes, without reading them.
-void GRAPH_WATCH_INPUT(int fd);
+void graph_watch_input(int fd);
 // Puts the terminal's screen back from a signal handler (async-signal-safe).
-void GRAPH_SIGNAL_RESTORE();
+void graph_signal_restore();
 // Has the terminal's screen repainted in full after the program was stopped and continued.
-void GRAPH_SIGNAL_CONTINUE();
+void graph_signal_continue();

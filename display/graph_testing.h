@@ -1,21 +1,30 @@
-// Test seams of the graphics library; the program itself never calls these.
+// Test seams of the graphics library; the program itself never calls these. They cost the
+// program nothing: INITGRAPH asks the factory only once, at start-up.
 #pragma once
-#include <cstdint>
 #include <string>
-#include <vector>
 
-// Makes the next INITGRAPH open the memory presenter, which shows nothing but keeps every
-// snapshot it was handed, or fail as if no display were reachable.
-void GRAPH_USE_MEMORY_PRESENTER();
-void GRAPH_USE_NO_PRESENTER();
+#include "display/presenter.h"
+#include "display/presenters/memory.h"
+
+// The presenters the next INITGRAPH tries, in place of DETECT's list: fakes, the memory
+// presenter, or none at all (graphics then cannot be opened).
+void graph_use_presenters(presenter_factory factory);
+inline void graph_use_memory_presenter() {
+  graph_use_presenters([] {
+    presenter_list list;
+    list.push_back(make_memory_presenter());
+    return list;
+  });
+}
+inline void graph_use_no_presenter() { graph_use_presenters([] { return presenter_list{}; }); }
+
 // Presses a key as the window would.
-void GRAPH_PRESS_KEY();
-// Snapshots the memory presenter has shown so far, and a copy of the newest one.
-int64_t GRAPH_FRAMES_SHOWN();
-std::vector<uint8_t> GRAPH_LAST_FRAME();
-// Hands a snapshot over now, due or not (the memory presenter's hand-over test).
-void GRAPH_FORCE_FRAME();
+void graph_press_key();
+// Hands a snapshot over now, due or not (the hand-over test).
+void graph_force_frame();
 // Clears the screen to colour 0 and puts the current position at (0, 0), without a presenter.
-void GRAPH_RESET_SCREEN();
+void graph_reset_screen();
+// Where the next OUTTEXT starts.
+int16_t graph_current_x();
 // The text OUTTEXT has drawn on the top line since a PUTIMAGE last covered it.
-std::string GRAPH_TOP_TEXT();
+std::string graph_top_text();

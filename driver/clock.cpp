@@ -6,83 +6,84 @@
 //
 // Called from the drawing thread only; the cache and the test seam are plain statics.
 #include "driver/clock.h"
+#include "driver/clock_testing.h"
 
 #include <ctime>
 
 namespace {
 
-// The cached local hour: readings in [VALID_FROM, VALID_UNTIL) are CACHED_HOUR, and
-// HOUR_BASE is the epoch second that reads HH:00:00 under that hour's offset.
+// The cached local hour: readings in [valid_from, valid_until) are cached_hour, and
+// hour_base is the epoch second that reads HH:00:00 under that hour's offset.
 // An empty range forces the first refresh.
-int64_t VALID_FROM = 1;
-int64_t VALID_UNTIL = 0;
-int64_t HOUR_BASE = 0;
-uint16_t CACHED_HOUR = 0;
+int64_t valid_from = 1;
+int64_t valid_until = 0;
+int64_t hour_base = 0;
+uint16_t cached_hour = 0;
 
-bool USE_SET_TIME = false;
-TIME_OF_DAY SET_TIME{};
+bool use_set_time = false;
+time_of_day set_time{};
 
-long OFFSET_AT(time_t t) {
+long offset_at(time_t t) {
   tm local{};
   localtime_r(&t, &local);
   return local.tm_gmtoff;
 }
 
-void REFRESH(int64_t now) {
+void refresh(int64_t now) {
   tzset();  // localtime_r need not look at TZ again by itself; once an hour costs nothing
   time_t t = static_cast<time_t>(now);
   tm local{};
   localtime_r(&t, &local);
   int second_of_hour = local.tm_min * 60 + (local.tm_sec > 59 ? 59 : local.tm_sec);
-  HOUR_BASE = now - second_of_hour;
-  CACHED_HOUR = static_cast<uint16_t>(local.tm_hour);
+  hour_base = now - second_of_hour;
+  cached_hour = static_cast<uint16_t>(local.tm_hour);
   // The whole hour can be served from the cache only if its offset holds from end to end.
   // An offset change inside the hour (a half-hour daylight-saving shift, a zone moving its
   // offset at an odd minute) falls back to one localtime_r per second for that hour.
   long offset = local.tm_gmtoff;
-  if (OFFSET_AT(static_cast<time_t>(HOUR_BASE)) == offset &&
-      OFFSET_AT(static_cast<time_t>(HOUR_BASE + 3599)) == offset) {
-    VALID_FROM = HOUR_BASE;
-    VALID_UNTIL = HOUR_BASE + 3600;
+  if (offset_at(static_cast<time_t>(hour_base)) == offset &&
+      offset_at(static_cast<time_t>(hour_base + 3599)) == offset) {
+    valid_from = hour_base;
+    valid_until = hour_base + 3600;
   } else {
-    VALID_FROM = now;
-    VALID_UNTIL = now + 1;
+    valid_from = now;
+    valid_until = now + 1;
   }
 }
 
 }  // namespace
 
-TIME_OF_DAY CLOCK_CONVERT(int64_t SECONDS, int32_t NANOSECONDS) {
-  if (SECONDS < VALID_FROM || SECONDS >= VALID_UNTIL) [[unlikely]]
-    REFRESH(SECONDS);
-  int32_t into_hour = static_cast<int32_t>(SECONDS - HOUR_BASE);
-  return TIME_OF_DAY{CACHED_HOUR, static_cast<uint16_t>(into_hour / 60),
+time_of_day clock_convert(int64_t seconds, int32_t nanoseconds) {
+  if (seconds < valid_from || seconds >= valid_until) [[unlikely]]
+    refresh(seconds);
+  int32_t into_hour = static_cast<int32_t>(seconds - hour_base);
+  return time_of_day{cached_hour, static_cast<uint16_t>(into_hour / 60),
                      static_cast<uint16_t>(into_hour % 60),
-                     static_cast<uint16_t>(NANOSECONDS / 10'000'000)};
+                     static_cast<uint16_t>(nanoseconds / 10'000'000)};
 }
 
 void GETTIME(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HUNDREDTHS) {
-  TIME_OF_DAY now;
-  if (USE_SET_TIME) [[unlikely]] {
-    now = SET_TIME;
+  time_of_day now;
+  if (use_set_time) [[unlikely]] {
+    now = set_time;
   } else {
     timespec ts;
     clock_gettime(CLOCK_REALTIME_COARSE, &ts);
-    now = CLOCK_CONVERT(ts.tv_sec, static_cast<int32_t>(ts.tv_nsec));
+    now = clock_convert(ts.tv_sec, static_cast<int32_t>(ts.tv_nsec));
   }
-  HOUR = now.HOUR;
-  MINUTE = now.MINUTE;
-  SECOND = now.SECOND;
-  HUNDREDTHS = now.HUNDREDTHS;
+  HOUR = now.hour;
+  MINUTE = now.minute;
+  SECOND = now.second;
+  HUNDREDTHS = now.hundredths;
 }
 
-void CLOCK_SET_TIME(TIME_OF_DAY TIME) {
-  SET_TIME = TIME;
-  USE_SET_TIME = true;
+void clock_set_time(time_of_day time) {
+  set_time = time;
+  use_set_time = true;
 }
 
-void CLOCK_USE_REAL_TIME() {
-  USE_SET_TIME = false;
-  VALID_FROM = 1;  // read the zone afresh, in case a test changed TZ meanwhile
-  VALID_UNTIL = 0;
+void clock_use_real_time() {
+  use_set_time = false;
+  valid_from = 1;  // read the zone afresh, in case a test changed TZ meanwhile
+  valid_until = 0;
 }

@@ -19,9 +19,9 @@ termios saved_modes;
 termios keys_modes;
 volatile sig_atomic_t have_saved_modes = 0;
 volatile sig_atomic_t in_keys_mode = 0;
-bool first_poll_done = false;
+bool first_poll_done = false;  // of this growth: console_keys_mode starts a growth
 
-constexpr int FATAL_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
 
 void write_all(int fd, const char* text, size_t length) {
@@ -40,7 +40,7 @@ void restore_modes() {
 }
 
 void on_fatal_signal(int sig) {
-  GRAPH_SIGNAL_RESTORE();
+  graph_signal_restore();
   restore_modes();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -50,7 +50,7 @@ void on_fatal_signal(int sig) {
 void on_continue(int) {
   int saved_errno = errno;  // the interrupted code may be about to read it
   if (in_keys_mode) tcsetattr(STDIN_FILENO, TCSANOW, &keys_modes);
-  GRAPH_SIGNAL_CONTINUE();  // and the shell may have written on the picture
+  graph_signal_continue();  // and the shell may have written on the picture
   errno = saved_errno;
 }
 
@@ -60,7 +60,7 @@ bool input_has_bytes() {
 }
 }  // namespace
 
-void CONSOLE_OPEN() {
+void console_open() {
   input_is_terminal = isatty(STDIN_FILENO);
   output_is_terminal = isatty(STDOUT_FILENO);
   if (input_is_terminal && tcgetattr(STDIN_FILENO, &saved_modes) == 0) have_saved_modes = 1;
@@ -68,7 +68,7 @@ void CONSOLE_OPEN() {
   struct sigaction action = {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = on_fatal_signal;
-  for (int sig : FATAL_SIGNALS) sigaction(sig, &action, nullptr);
+  for (int sig : fatal_signals) sigaction(sig, &action, nullptr);
   action.sa_handler = on_continue;
   action.sa_flags = SA_RESTART;
   sigaction(SIGCONT, &action, nullptr);
@@ -76,19 +76,19 @@ void CONSOLE_OPEN() {
 }
 
 void CLRSCR() {
-  if (output_is_terminal) WRITE("\033[H\033[2J");
+  if (output_is_terminal) console_write("\033[H\033[2J");
 }
 
-void WRITE(std::string_view TEXT) { write_all(STDOUT_FILENO, TEXT.data(), TEXT.size()); }
+void console_write(std::string_view TEXT) { write_all(STDOUT_FILENO, TEXT.data(), TEXT.size()); }
 
-void WRITELN(std::string_view TEXT) {
-  WRITE(TEXT);
-  WRITE("\n");
+void console_writeln(std::string_view TEXT) {
+  console_write(TEXT);
+  console_write("\n");
 }
 
 // Byte by byte, so that nothing after the line is taken from the input: a key typed after the
 // answer must still be waiting when the growth begins.
-bool READLN_FIRST(char& FIRST) {
+bool console_readln_first(char& FIRST) {
   size_t length = 0;
   for (;;) {
     char c;
@@ -98,17 +98,17 @@ bool READLN_FIRST(char& FIRST) {
     if (c == '\n') {
       if (length == 0) FIRST = '\0';
       // A terminal echoes the Enter; for other inputs start the next line ourselves.
-      if (!input_is_terminal) WRITE("\n");
+      if (!input_is_terminal) console_write("\n");
       return true;
     }
     if (length++ == 0) FIRST = c;
   }
-  WRITE("\n");
+  console_write("\n");
   return length > 0;  // a last line without its line end still counts
 }
 
 bool KEYPRESSED() {
-  if (GRAPH_KEY_WAITING()) return true;
+  if (graph_key_waiting()) return true;
   // The presenter thread keeps the flag; the first poll of the growth looks itself, so that a
   // key typed before the growth ends it after one particle.
   if (!first_poll_done) {
@@ -121,7 +121,8 @@ bool KEYPRESSED() {
 // The program never sounds the speaker, so there is nothing to stop.
 void NOSOUND() {}
 
-void CONSOLE_KEYS_MODE() {
+void console_keys_mode() {
+  first_poll_done = false;
   if (have_saved_modes) {
     keys_modes = saved_modes;
     keys_modes.c_lflag &= ~tcflag_t(ICANON | ECHO);  // ISIG stays: Ctrl-C still works
@@ -129,11 +130,11 @@ void CONSOLE_KEYS_MODE() {
     keys_modes.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &keys_modes) == 0) in_keys_mode = 1;
   }
-  GRAPH_WATCH_INPUT(STDIN_FILENO);
+  graph_watch_input(STDIN_FILENO);
 }
 
-void CONSOLE_LINE_MODE() {
-  GRAPH_WATCH_INPUT(-1);
+void console_line_mode() {
+  graph_watch_input(-1);
   in_keys_mode = 0;
   restore_modes();
 }

@@ -1,6 +1,7 @@
 // The program driver: the start-up dialogue, the main loop that launches particles until a
 // key is waiting, and the shutdown.
 #include "driver/driver.h"
+#include "driver/driver_testing.h"
 
 #include <unistd.h>
 
@@ -34,8 +35,8 @@ bool allocation_fails = false;
 bool ASK_PLOTTER() {
   PLOTTER = ' ';
   while (PLOTTER != 'Y' && PLOTTER != 'N') {
-    WRITE("Plotter (Y/N)");
-    if (!READLN_FIRST(PLOTTER)) return false;
+    console_write("Plotter (Y/N)");
+    if (!console_readln_first(PLOTTER)) return false;
     if (PLOTTER == 'y') PLOTTER = 'Y';
     if (PLOTTER == 'n') PLOTTER = 'N';
   }
@@ -46,6 +47,19 @@ void SEED_RANDOM() {
   uint16_t hour, minute, second, hundredths;
   GETTIME(hour, minute, second, hundredths);
   RANDSEED(((uint64_t(hour) * 60 + minute) * 60 + second) * 100 + hundredths);
+}
+
+void START_GRAPHICS() {
+  int16_t graph_driver = DETECT, graph_mode = 0;
+  INITGRAPH(graph_driver, graph_mode, "");
+  if (GRAPHRESULT() != GROK) std::exit(EXIT_NO_GRAPHICS);
+  MAXX = GETMAXX();
+  console_keys_mode();
+}
+
+void END_GRAPHICS() {
+  CLOSEGRAPH();
+  console_line_mode();
 }
 
 // The blank status strip, taken before anything is drawn on the new screen.
@@ -62,29 +76,16 @@ void TAKE_BLANKER() {
 }
 }  // namespace
 
-void START_GRAPHICS() {
-  int16_t graph_driver = DETECT, graph_mode = 0;
-  INITGRAPH(graph_driver, graph_mode, "");
-  if (GRAPHRESULT() != GROK) std::exit(EXIT_NO_GRAPHICS);
-  MAXX = GETMAXX();
-  CONSOLE_KEYS_MODE();
-}
-
-void END_GRAPHICS() {
-  CLOSEGRAPH();
-  CONSOLE_LINE_MODE();
-}
-
-void DRIVER_FAIL_ALLOCATION() { allocation_fails = true; }
+void driver_fail_allocation() { allocation_fails = true; }
 
 int MIRVANE_MAIN() {
   // Start-up.
-  CONSOLE_OPEN();
-  LST_OPEN();
+  console_open();
+  lst_open();
   CLRSCR();
-  WRITELN("                       Mirvane Fractal Generator");
-  WRITELN("                           -+- Halvermoss -+-");
-  WRITELN("");
+  console_writeln("                       Mirvane Fractal Generator");
+  console_writeln("                           -+- Halvermoss -+-");
+  console_writeln("");
   if (!ASK_PLOTTER()) return 0;
   if (PLOTTER == 'Y') INIT_PLOTTER();
   SEED_RANDOM();

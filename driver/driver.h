@@ -2,8 +2,3 @@
 #pragma once
 
 int MIRVANE_MAIN();
-void START_GRAPHICS();
-void END_GRAPHICS();
-
-// Test seam: the strip copy's allocation fails, as when memory runs out.
-void DRIVER_FAIL_ALLOCATION();

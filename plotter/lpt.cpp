@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int OPEN_FLAGS = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int open_flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 int fd = -1;                        // the device, kept until the program ends
 bool failed = true;                 // everything written is dropped
@@ -34,7 +34,7 @@ bool is_port(const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISFIFO(st.
 // Follows links, and keeps what it opened only when it is a device or a FIFO. Opening a
 // regular file write-only without O_TRUNC leaves it as it was.
 int open_port(const char* path) {
-  int port = open(path, OPEN_FLAGS);
+  int port = open(path, open_flags);
   if (port < 0) return -1;
   struct stat st;
   if (fstat(port, &st) != 0 || !is_port(st)) {
@@ -45,7 +45,7 @@ int open_port(const char* path) {
 }
 
 int open_lpt1() {
-  int port = open("LPT1", OPEN_FLAGS | O_NOFOLLOW);
+  int port = open("LPT1", open_flags | O_NOFOLLOW);
   if (port < 0) {
     if (errno == ELOOP) return open_port("LPT1");  // a link, dangling ones included
     if (errno == ENOENT) return open_port(fallback.c_str());
@@ -105,7 +105,7 @@ void send(const char* data, size_t size) {
 
 }  // namespace
 
-void LST_OPEN() {
+void lst_open() {
   // A reader that goes away must be a refused transfer, not the end of the program.
   signal(SIGPIPE, SIG_IGN);
   release();
@@ -113,7 +113,7 @@ void LST_OPEN() {
   failed = fd < 0;
 }
 
-void LST_WRITELN(std::string_view LINE) {
+void lst_writeln(std::string_view LINE) {
   if (failed) return;
   // Plotter commands are short; a longer line takes the heap rather than being cut.
   char small[64];
@@ -130,8 +130,8 @@ void LST_WRITELN(std::string_view LINE) {
   send(line, size);
 }
 
-void LST_SET_TIMEOUT_MS(int MS) { timeout_ms = MS; }
-void LST_SET_FALLBACK_PATH(const char* PATH) { fallback = PATH; }
-bool LST_FAILED() { return failed; }
-int64_t LST_WRITE_CALLS() { return write_calls; }
-void LST_CLOSE() { release(); }
+void lst_set_timeout_ms(int MS) { timeout_ms = MS; }
+void lst_set_fallback_path(const char* PATH) { fallback = PATH; }
+bool lst_failed() { return failed; }
+int64_t lst_write_calls() { return write_calls; }
+void lst_close() { release(); }

@@ -4,6 +4,6 @@
 
 // Binds and opens the channel once, at program start; a port that cannot be opened leaves
 // the channel failed, and everything written to it is dropped.
-void LST_OPEN();
+void lst_open();
 // Writes one line and its CR LF, handed to the device in one transfer.
-void LST_WRITELN(std::string_view LINE);
+void lst_writeln(std::string_view LINE);

@@ -3,13 +3,13 @@
 #include <cstdint>
 
 // How long a device may take nothing before the channel fails; 10 seconds unless set.
-void LST_SET_TIMEOUT_MS(int MS);
+void lst_set_timeout_ms(int MS);
 // Where "LPT1" goes when there is no ./LPT1; the first parallel port unless set, so tests
 // point it into their own folder and never reach a real port.
-void LST_SET_FALLBACK_PATH(const char* PATH);
+void lst_set_fallback_path(const char* PATH);
 // True when the channel could not be opened or has failed since.
-bool LST_FAILED();
+bool lst_failed();
 // write(2) calls made on the channel since the program started.
-int64_t LST_WRITE_CALLS();
-// Releases the device; the channel counts as failed until the next LST_OPEN.
-void LST_CLOSE();
+int64_t lst_write_calls();
+// Releases the device; the channel counts as failed until the next lst_open.
+void lst_close();

@@ -18,8 +18,8 @@ char* APPEND(char* AT, char* END, uint16_t VALUE, char AFTER) {
 }  // namespace
 
 void INIT_PLOTTER() {
-  LST_WRITELN("RE;");
-  LST_WRITELN("HO;");
+  lst_writeln("RE;");
+  lst_writeln("HO;");
 }
 
 void PLOT_LINE(uint16_t X1, uint16_t Y1, uint16_t X2, uint16_t Y2) {
@@ -30,7 +30,7 @@ void PLOT_LINE(uint16_t X1, uint16_t Y1, uint16_t X2, uint16_t Y2) {
   AT = APPEND(AT, END, Y1, ',');
   AT = APPEND(AT, END, X2, ',');
   AT = APPEND(AT, END, Y2, ';');
-  LST_WRITELN(std::string_view(TEXT, size_t(AT - TEXT)));
+  lst_writeln(std::string_view(TEXT, size_t(AT - TEXT)));
 }
 
 void PLOT_POINT(int16_t X, int16_t Y) {

@@ -1,4 +1,5 @@
 #include "driver/driver.h"
+#include "driver/driver_testing.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,8 +27,8 @@ int run_program(const std::string& input) {
   int null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   close(null);
-  GRAPH_USE_MEMORY_PRESENTER();
-  LST_SET_FALLBACK_PATH("/nonexistent/port");
+  graph_use_memory_presenter();
+  lst_set_fallback_path("/nonexistent/port");
   int code = MIRVANE_MAIN();
   dup2(saved_in, 0);
   dup2(saved_out, 1);
@@ -43,13 +44,13 @@ TEST(Driver, AKeyTypedAfterTheAnswerEndsTheRunAfterOneParticle) {
   EXPECT_EQ(PLOTTER, 'N');
   EXPECT_EQ(PARTICLES, 1);
   EXPECT_LE(HELD, 1);
-  EXPECT_EQ(SCREEN[150][150], 1);
+  EXPECT_EQ(screen[150][150], 1);
   uint16_t size[2];
   std::memcpy(size, BLANKER, sizeof size);
   EXPECT_EQ(size[0], 640);
   EXPECT_EQ(size[1], 9);
   for (int i = 0; i < 640 * 9; ++i) ASSERT_EQ(BLANKER[4 + i], 0) << i;
-  EXPECT_EQ(GRAPH_TOP_TEXT().substr(0, 24), "Part:     1  Held:     0");
+  EXPECT_EQ(graph_top_text().substr(0, 24), "Part:     1  Held:     0");
   EXPECT_EQ(TIME_START, TIME_LAST);
 }
 
@@ -62,7 +63,7 @@ TEST(DriverDeathTest, NoMemoryForTheStripEndsWith203) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        DRIVER_FAIL_ALLOCATION();
+        driver_fail_allocation();
         run_program("N\n");
       },
       ::testing::ExitedWithCode(203), "Out of memory");

@@ -6,31 +6,31 @@
 
 namespace {
 
-constexpr int GLYPHS = FONT_LAST - FONT_FIRST + 1;
+constexpr int GLYPHS = font_last - font_first + 1;
 
 // A glyph left all blank by a slip in the table would print as a space.
 TEST(Font, EveryPrintableGlyphButTheSpaceHasInk) {
-  for (int c = FONT_FIRST + 1; c <= FONT_LAST; ++c) {
+  for (int c = font_first + 1; c <= font_last; ++c) {
     int ink = 0;
-    for (uint8_t row : FONT_8X8[c - FONT_FIRST]) ink |= row;
+    for (uint8_t row : font_8x8[c - font_first]) ink |= row;
     EXPECT_NE(ink, 0) << "glyph '" << char(c) << "' is blank";
   }
-  for (uint8_t row : FONT_8X8[' ' - FONT_FIRST]) EXPECT_EQ(row, 0);
+  for (uint8_t row : font_8x8[' ' - font_first]) EXPECT_EQ(row, 0);
 }
 
 // Column 7 (bit 0) is the gap between neighbouring characters.
 TEST(Font, NoGlyphUsesTheGapColumn) {
-  for (int c = FONT_FIRST; c <= FONT_LAST; ++c)
+  for (int c = font_first; c <= font_last; ++c)
     for (int r = 0; r < 8; ++r)
-      EXPECT_EQ(FONT_8X8[c - FONT_FIRST][r] & 1, 0) << "glyph '" << char(c) << "' row " << r;
+      EXPECT_EQ(font_8x8[c - font_first][r] & 1, 0) << "glyph '" << char(c) << "' row " << r;
 }
 
 // A copied entry that was never redrawn shows up as two identical glyphs.
 TEST(Font, NoTwoGlyphsAreTheSame) {
   for (int a = 0; a < GLYPHS; ++a)
     for (int b = a + 1; b < GLYPHS; ++b)
-      EXPECT_NE(std::memcmp(FONT_8X8[a], FONT_8X8[b], 8), 0)
-          << "'" << char(FONT_FIRST + a) << "' and '" << char(FONT_FIRST + b) << "' are the same";
+      EXPECT_NE(std::memcmp(font_8x8[a], font_8x8[b], 8), 0)
+          << "'" << char(font_first + a) << "' and '" << char(font_first + b) << "' are the same";
 }
 
 }  // namespace

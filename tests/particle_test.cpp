@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "aggregate/random.h"
+#include "aggregate/random_testing.h"
 #include "display/graph.h"
 #include "display/graph_testing.h"
 #include "plotter/lpt.h"
@@ -33,25 +34,25 @@ std::ostream& operator<<(std::ostream& out, const Offset& o) {
   return out << "(" << o.x << ", " << o.y << ")";
 }
 
-void set_at(Offset o) { SCREEN[CENTRE_Y + o.y][CENTRE_X + o.x] = 1; }
+void set_at(Offset o) { screen[CENTRE_Y + o.y][CENTRE_X + o.x] = 1; }
 
 std::vector<Offset> set_pixels() {
   std::vector<Offset> out;
-  for (int y = 0; y < SCREEN_HEIGHT; ++y)
-    for (int x = 0; x < SCREEN_WIDTH; ++x)
-      if (SCREEN[y][x]) out.push_back({x - CENTRE_X, y - CENTRE_Y});
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x)
+      if (screen[y][x]) out.push_back({x - CENTRE_X, y - CENTRE_Y});
   return out;
 }
 
 class Walk : public ::testing::Test {
  protected:
   void SetUp() override {
-    GRAPH_RESET_SCREEN();
+    graph_reset_screen();
     PLOTTER = 'N';
     HELD = 0;
     PARTICLES = 0;
   }
-  void TearDown() override { RANDOM_SCRIPT({}); }
+  void TearDown() override { random_script({}); }
 };
 
 // One scripted particle: a launch angle, the aggregate's pixels beside the seed-free screen,
@@ -90,11 +91,11 @@ TEST_F(Walk, ScriptedParticles) {
     for (Offset o : c.aggregate) set_at(o);
     std::vector<uint16_t> draws = {c.angle};
     draws.insert(draws.end(), c.steps.begin(), c.steps.end());
-    RANDOM_SCRIPT(draws);
+    random_script(draws);
 
     DO_PARTICLE();
 
-    EXPECT_EQ(RANDOM_SCRIPT_LEFT(), 0u) << "the walk took fewer draws than scripted";
+    EXPECT_EQ(random_script_left(), 0u) << "the walk took fewer draws than scripted";
     EXPECT_EQ(PARTICLES, 1);
     EXPECT_EQ(HELD, c.sticks ? 1 : 0);
     std::vector<Offset> expected = c.aggregate;
@@ -113,8 +114,8 @@ TEST_F(Walk, GrowthKeepsTheAggregateWhole) {
   auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   std::ofstream(folder / "LPT1").close();
-  LST_SET_FALLBACK_PATH((folder / "no-port").c_str());
-  LST_OPEN();
+  lst_set_fallback_path((folder / "no-port").c_str());
+  lst_open();
   PLOTTER = 'Y';
 
   std::set<Offset> ring;
@@ -129,9 +130,9 @@ TEST_F(Walk, GrowthKeepsTheAggregateWhole) {
     int64_t held = HELD;
     DO_PARTICLE();
     if (HELD != held)
-      for (Offset o : ring) reached |= SCREEN[CENTRE_Y + o.y][CENTRE_X + o.x] != 0;
+      for (Offset o : ring) reached |= screen[CENTRE_Y + o.y][CENTRE_X + o.x] != 0;
   }
-  LST_CLOSE();
+  lst_close();
   std::filesystem::current_path(previous);
   ASSERT_TRUE(reached);
   EXPECT_GT(PARTICLES, 10'000);

@@ -68,12 +68,12 @@ class Lpt : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     fs::current_path(dir_);
-    LST_SET_FALLBACK_PATH((dir_ / "lp0").c_str());
+    lst_set_fallback_path((dir_ / "lp0").c_str());
   }
   void TearDown() override {
-    LST_CLOSE();
-    LST_SET_TIMEOUT_MS(10000);
-    LST_SET_FALLBACK_PATH("/dev/lp0");
+    lst_close();
+    lst_set_timeout_ms(10000);
+    lst_set_fallback_path("/dev/lp0");
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
   }
@@ -117,27 +117,27 @@ TEST_F(PlotterStream, IsByteExact) {
     SCOPED_TRACE(c.what);
     fs::remove("LPT1");
     put("LPT1", "");
-    LST_OPEN();
+    lst_open();
     c.send();
-    LST_CLOSE();
+    lst_close();
     EXPECT_EQ(slurp("LPT1"), CRLF(c.lines));
   }
 }
 
 TEST_F(PrinterChannel, OpeningEmptiesACaptureFileAndSendsNothing) {
   put("LPT1", "an earlier run's stream\r\n");
-  LST_OPEN();
-  EXPECT_FALSE(LST_FAILED());
+  lst_open();
+  EXPECT_FALSE(lst_failed());
   EXPECT_EQ(fs::file_size("LPT1"), 0u);
 }
 
 TEST_F(PrinterChannel, EachLineReachesTheReaderAsSoonAsItIsComplete) {
   int reader = fifo_with_reader("LPT1");
   ASSERT_GE(reader, 0);
-  LST_OPEN();
+  lst_open();
   PLOT_LINE(1, 2, 3, 4);
   EXPECT_EQ(drain(reader), "LN 1,2,3,4;\r\n");
-  LST_WRITELN("HO;");
+  lst_writeln("HO;");
   EXPECT_EQ(drain(reader), "HO;\r\n");
   close(reader);
 }
@@ -217,17 +217,17 @@ TEST_F(PrinterChannel, IsBoundToLpt1OnlyWhenThatIsSafe) {
     const int lpt1_reader = c.make(d);
     const bool lpt1_is_file = fs::is_regular_file(fs::symlink_status("LPT1"));
     const bool had_target = fs::exists(d / "target");
-    const int64_t calls = LST_WRITE_CALLS();
+    const int64_t calls = lst_write_calls();
 
-    LST_OPEN();
-    EXPECT_EQ(LST_FAILED(), c.goes == NOWHERE);
+    lst_open();
+    EXPECT_EQ(lst_failed(), c.goes == NOWHERE);
     INIT_PLOTTER();
-    LST_CLOSE();
+    lst_close();
 
     EXPECT_EQ(drain(fallback), c.goes == TO_FALLBACK ? stream : "");
     if (lpt1_reader >= 0) { EXPECT_EQ(drain(lpt1_reader), stream); }
     if (lpt1_is_file) { EXPECT_EQ(slurp("LPT1"), c.goes == TO_LPT1 ? stream : "keep"); }
-    if (c.goes == NOWHERE) { EXPECT_EQ(LST_WRITE_CALLS(), calls); }
+    if (c.goes == NOWHERE) { EXPECT_EQ(lst_write_calls(), calls); }
     // Nothing reached through a link is changed, or made.
     EXPECT_EQ(fs::exists(d / "target"), had_target);
     if (had_target) { EXPECT_EQ(slurp(d / "target"), "keep"); }
@@ -237,33 +237,33 @@ TEST_F(PrinterChannel, IsBoundToLpt1OnlyWhenThatIsSafe) {
 }
 
 TEST_F(PrinterChannel, NoPortAtAllDropsEverything) {
-  LST_OPEN();  // neither ./LPT1 nor the fallback exists
-  EXPECT_TRUE(LST_FAILED());
-  const int64_t calls = LST_WRITE_CALLS();
+  lst_open();  // neither ./LPT1 nor the fallback exists
+  EXPECT_TRUE(lst_failed());
+  const int64_t calls = lst_write_calls();
   INIT_PLOTTER();
   PLOT_POINT(0, 0);
-  EXPECT_EQ(LST_WRITE_CALLS(), calls);
+  EXPECT_EQ(lst_write_calls(), calls);
 }
 
 // A plotter that refuses the first line: that line is lost and the device never addressed
 // again during the run.
 TEST_F(PrinterChannel, RefusedTransferFailsTheChannelForGood) {
   fs::create_symlink("/dev/full", "LPT1");
-  LST_OPEN();
-  ASSERT_FALSE(LST_FAILED());
-  const int64_t calls = LST_WRITE_CALLS();
+  lst_open();
+  ASSERT_FALSE(lst_failed());
+  const int64_t calls = lst_write_calls();
   INIT_PLOTTER();
-  EXPECT_TRUE(LST_FAILED());
-  EXPECT_EQ(LST_WRITE_CALLS(), calls + 1);
+  EXPECT_TRUE(lst_failed());
+  EXPECT_EQ(lst_write_calls(), calls + 1);
   PLOT_POINT(0, 0);
   PLOT_POINT(1, 0);
-  EXPECT_EQ(LST_WRITE_CALLS(), calls + 1);
+  EXPECT_EQ(lst_write_calls(), calls + 1);
 }
 
 TEST_F(PrinterChannel, ReaderThatGoesAwayIsARefusalNotADeath) {
   int reader = fifo_with_reader("LPT1");
   ASSERT_GE(reader, 0);
-  LST_OPEN();
+  lst_open();
   struct sigaction now = {};
   sigaction(SIGPIPE, nullptr, &now);
   EXPECT_EQ(now.sa_handler, SIG_IGN);
@@ -271,10 +271,10 @@ TEST_F(PrinterChannel, ReaderThatGoesAwayIsARefusalNotADeath) {
   EXPECT_EQ(drain(reader), CRLF({"RE;", "HO;"}));
   close(reader);
   PLOT_POINT(0, 0);  // EPIPE, where SIGPIPE would have ended the program
-  EXPECT_TRUE(LST_FAILED());
-  const int64_t calls = LST_WRITE_CALLS();
+  EXPECT_TRUE(lst_failed());
+  const int64_t calls = lst_write_calls();
   PLOT_POINT(0, 0);
-  EXPECT_EQ(LST_WRITE_CALLS(), calls);
+  EXPECT_EQ(lst_write_calls(), calls);
 }
 
 // A reader that stops reading: once the FIFO is full, the line that does not fit waits out
@@ -284,24 +284,24 @@ TEST_F(PrinterChannel, DeviceThatTakesNothingFailsAfterTheTimeout) {
   int reader = fifo_with_reader("LPT1");
   ASSERT_GE(reader, 0);
   fcntl(reader, F_SETPIPE_SZ, 4096);
-  LST_SET_TIMEOUT_MS(50);
-  LST_OPEN();
+  lst_set_timeout_ms(50);
+  lst_open();
   int sent = 0;
-  while (!LST_FAILED() && sent < 100000) {
+  while (!lst_failed() && sent < 100000) {
     PLOT_LINE(1, 2, 3, 4);
     ++sent;
   }
-  ASSERT_TRUE(LST_FAILED());
-  const int64_t calls = LST_WRITE_CALLS();
+  ASSERT_TRUE(lst_failed());
+  const int64_t calls = lst_write_calls();
   PLOT_LINE(1, 2, 3, 4);
-  EXPECT_EQ(LST_WRITE_CALLS(), calls);
+  EXPECT_EQ(lst_write_calls(), calls);
 
   std::string expected;
   for (int i = 1; i < sent; ++i) expected += "LN 1,2,3,4;\r\n";
   EXPECT_EQ(drain(reader), expected);
   PLOT_LINE(1, 2, 3, 4);  // the FIFO has room again, and still nothing is tried
   EXPECT_EQ(drain(reader), "");
-  EXPECT_EQ(LST_WRITE_CALLS(), calls);
+  EXPECT_EQ(lst_write_calls(), calls);
   close(reader);
 }
 
@@ -338,21 +338,21 @@ TEST_F(PrinterChannel, BusyDeviceIsWaitedForAndPartialWritesContinued) {
     }
   });
 
-  LST_OPEN();
-  ASSERT_FALSE(LST_FAILED());
-  const int64_t calls = LST_WRITE_CALLS();
+  lst_open();
+  ASSERT_FALSE(lst_failed());
+  const int64_t calls = lst_write_calls();
   std::thread waker([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     start_reading = true;
   });
   for (int i = 0; i < 6000; ++i) PLOT_LINE(uint16_t(i), 2, uint16_t(60000 - i), 4);
-  EXPECT_FALSE(LST_FAILED());
+  EXPECT_FALSE(lst_failed());
   waker.join();
   far_end.join();
   EXPECT_EQ(received.size(), expected.size());
   EXPECT_TRUE(received == expected);
   // More calls than lines: the buffer did fill up, so the waiting path was taken.
-  EXPECT_GT(LST_WRITE_CALLS() - calls, 6000);
+  EXPECT_GT(lst_write_calls() - calls, 6000);
   close(slave);
   close(master);
 }

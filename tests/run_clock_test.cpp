@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "driver/clock.h"
+#include "driver/clock_testing.h"
 #include "driver/run_clock.h"
 #include "run_state.h"
 
 namespace {
 
 struct Reading {
-  TIME_OF_DAY at;
+  time_of_day at;
   int32_t secs;
 };
 struct RunOfReadings {
@@ -52,12 +53,12 @@ TEST(RunClock, ReadingsOfARun) {
     SCOPED_TRACE(run.name);
     OLD_HOUR = -1;  // as the driver sets it at start-up
     for (const Reading& r : run.readings) {
-      CLOCK_SET_TIME(r.at);
-      EXPECT_EQ(SECS(), r.secs) << r.at.HOUR << ":" << r.at.MINUTE << ":" << r.at.SECOND;
+      clock_set_time(r.at);
+      EXPECT_EQ(SECS(), r.secs) << r.at.hour << ":" << r.at.minute << ":" << r.at.second;
     }
-    EXPECT_EQ(OLD_HOUR, run.readings.front().at.HOUR);  // set by the first reading, kept
+    EXPECT_EQ(OLD_HOUR, run.readings.front().at.hour);  // set by the first reading, kept
   }
-  CLOCK_USE_REAL_TIME();
+  clock_use_real_time();
 }
 
 // Sets TZ for the life of the object and puts the old value back.
@@ -67,20 +68,20 @@ class ZoneScope {
     if (const char* old = std::getenv("TZ")) old_ = old;
     setenv("TZ", zone.c_str(), 1);
     tzset();
-    CLOCK_USE_REAL_TIME();  // drops the clock's cached hour
+    clock_use_real_time();  // drops the clock's cached hour
   }
   ~ZoneScope() {
     if (old_) setenv("TZ", old_->c_str(), 1);
     else unsetenv("TZ");
     tzset();
-    CLOCK_USE_REAL_TIME();
+    clock_use_real_time();
   }
 
  private:
   std::optional<std::string> old_;
 };
 
-long OFFSET_AT(time_t t) {
+long offset_at(time_t t) {
   tm local{};
   localtime_r(&t, &local);
   return local.tm_gmtoff;
@@ -115,7 +116,7 @@ int SECOND_OF_DAY(time_t t) {
 TEST(TimeOfDay, RealClockAgreesWithLocaltime) {
   for (const Zone& zone : ZONES) {
     ZoneScope scope(zone.name);
-    if (OFFSET_AT(zone.probe) != zone.offset_at_probe) continue;  // no data for this zone
+    if (offset_at(zone.probe) != zone.offset_at_probe) continue;  // no data for this zone
     SCOPED_TRACE(zone.name);
     for (int i = 0; i < 3; ++i) {
       timespec before, after;
@@ -137,21 +138,21 @@ TEST(TimeOfDay, RealClockAgreesWithLocaltime) {
 TEST(TimeOfDay, CachedConversionFollowsTheZone) {
   for (const Zone& zone : ZONES) {
     ZoneScope scope(zone.name);
-    if (OFFSET_AT(zone.probe) != zone.offset_at_probe) continue;
+    if (offset_at(zone.probe) != zone.offset_at_probe) continue;
     SCOPED_TRACE(zone.name);
     std::vector<time_t> around{zone.probe};  // an ordinary midnight, and every offset change
     for (time_t t = zone.year_start; t < zone.year_start + 365 * 86400; t += 900)
-      if (OFFSET_AT(t) != OFFSET_AT(t + 900)) around.push_back(t + 900);
+      if (offset_at(t) != offset_at(t + 900)) around.push_back(t + 900);
     for (time_t centre : around) {
       auto agrees = [](time_t t) {
         tm local{};
         localtime_r(&t, &local);
-        TIME_OF_DAY got = CLOCK_CONVERT(t, 456'000'000);
-        bool same = got.HOUR == local.tm_hour && got.MINUTE == local.tm_min &&
-                    got.SECOND == local.tm_sec && got.HUNDREDTHS == 45;
+        time_of_day got = clock_convert(t, 456'000'000);
+        bool same = got.hour == local.tm_hour && got.minute == local.tm_min &&
+                    got.second == local.tm_sec && got.hundredths == 45;
         if (!same)
-          ADD_FAILURE() << "at " << t << " got " << got.HOUR << ":" << got.MINUTE << ":"
-                        << got.SECOND << "." << got.HUNDREDTHS << ", localtime_r "
+          ADD_FAILURE() << "at " << t << " got " << got.hour << ":" << got.minute << ":"
+                        << got.second << "." << got.hundredths << ", localtime_r "
                         << local.tm_hour << ":" << local.tm_min << ":" << local.tm_sec;
         return same;
       };

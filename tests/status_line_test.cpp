@@ -22,9 +22,9 @@ struct State {
 // A blank strip taken from a reset screen, as the driver takes it at start-up.
 void TAKE_BLANKER() {
   static std::vector<uint8_t> strip;
-  GRAPH_RESET_SCREEN();
-  strip.assign(IMAGESIZE(0, 0, SCREEN_WIDTH - 1, 8), 0xEE);
-  GETIMAGE(0, 0, SCREEN_WIDTH - 1, 8, strip.data());
+  graph_reset_screen();
+  strip.assign(IMAGESIZE(0, 0, screen_width - 1, 8), 0xEE);
+  GETIMAGE(0, 0, screen_width - 1, 8, strip.data());
   BLANKER = strip.data();
 }
 
@@ -39,7 +39,7 @@ void SET(const State& s) {
 std::string PAINT(const State& s) {
   SET(s);
   INFOLINE();
-  return GRAPH_TOP_TEXT();
+  return graph_top_text();
 }
 
 TEST(StatusLine, QuotedLines) {
@@ -97,28 +97,28 @@ TEST(StatusLine, TextOfTheLine) {
 // What the strip should hold for a line: its glyphs in colour 15 on background, cut at the
 // right edge, row 8 blank.
 std::vector<uint8_t> STRIP_OF(const std::string& line) {
-  std::vector<uint8_t> strip(9 * SCREEN_WIDTH, 0);
-  for (size_t i = 0; i < line.size() && i < SCREEN_WIDTH / 8; ++i)
+  std::vector<uint8_t> strip(9 * screen_width, 0);
+  for (size_t i = 0; i < line.size() && i < screen_width / 8; ++i)
     for (int row = 0; row < 8; ++row) {
-      uint8_t bits = FONT_8X8[static_cast<unsigned char>(line[i]) - 32][row];
+      uint8_t bits = font_8x8[static_cast<unsigned char>(line[i]) - 32][row];
       for (int b = 0; b < 8; ++b)
-        if (bits & (0x80 >> b)) strip[row * SCREEN_WIDTH + i * 8 + b] = 15;
+        if (bits & (0x80 >> b)) strip[row * screen_width + i * 8 + b] = 15;
     }
   return strip;
 }
 
 std::vector<uint8_t> STRIP_ON_SCREEN() {
-  return std::vector<uint8_t>(&SCREEN[0][0], &SCREEN[9][0]);
+  return std::vector<uint8_t>(&screen[0][0], &screen[9][0]);
 }
 
 TEST(StatusLine, DrawsTheGlyphsInTheStripOnly) {
   TAKE_BLANKER();
   // Everything below the strip, the walk's region (48..252) included, holds a pattern that
   // must come through every paint untouched.
-  for (int y = 9; y < SCREEN_HEIGHT; ++y)
-    for (int x = 0; x < SCREEN_WIDTH; ++x) SCREEN[y][x] = static_cast<uint8_t>((x * 7 + y * 3) % 16);
-  const uint8_t* const below_first = &SCREEN[9][0];
-  const uint8_t* const screen_end = &SCREEN[0][0] + sizeof SCREEN;
+  for (int y = 9; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x) screen[y][x] = static_cast<uint8_t>((x * 7 + y * 3) % 16);
+  const uint8_t* const below_first = &screen[9][0];
+  const uint8_t* const screen_end = &screen[0][0] + sizeof screen;
   const std::vector<uint8_t> below(below_first, screen_end);
 
   MOVETO(200, 300);  // wherever the position was left, the line starts at the corner

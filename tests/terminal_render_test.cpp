@@ -1,4 +1,4 @@
-#include "display/terminal_render.h"
+#include "display/presenters/terminal_render.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 
 namespace {
 
-using Pixels = uint8_t[SCREEN_HEIGHT][SCREEN_WIDTH];
+using Pixels = uint8_t[screen_height][screen_width];
 
-std::unique_ptr<FRAME> blank_screen() { return std::make_unique<FRAME>(); }  // all colour 0
+std::unique_ptr<snapshot> blank_screen() { return std::make_unique<snapshot>(); }  // all colour 0
 
 std::string braille(uint8_t dots) {
   unsigned point = 0x2800u + dots;
@@ -21,7 +21,7 @@ std::string braille(uint8_t dots) {
 }
 
 // One line of cells as the terminal shows them: braille, or a blank for a cell without dots.
-std::string line_of(const std::vector<TerminalCell>& cells, const TerminalLayout& layout, int y,
+std::string line_of(const std::vector<terminal_cell>& cells, const terminal_layout& layout, int y,
                     int from, int to) {
   std::string text;
   for (int x = from; x < to; ++x) {
@@ -45,7 +45,7 @@ TEST(TerminalRender, FitsTheRegionByTheSmallestWholeScale) {
       {0, 0, 1, 0, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    TerminalLayout layout = fit_terminal(c.cols, c.rows);
+    terminal_layout layout = fit_terminal(c.cols, c.rows);
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
     EXPECT_EQ(layout.scale, c.scale);
     EXPECT_EQ(layout.cell_cols, c.cell_cols);
@@ -57,8 +57,8 @@ TEST(TerminalRender, FitsTheRegionByTheSmallestWholeScale) {
 
 TEST(TerminalRender, EveryPixelIsADotAtScaleOne) {
   auto pixels = blank_screen();
-  Pixels& p = pixels->PIXELS;
-  for (int x = 0; x < SCREEN_WIDTH; ++x) p[x % 9][x] = 15;  // the status strip is not shown
+  Pixels& p = pixels->pixels;
+  for (int x = 0; x < screen_width; ++x) p[x % 9][x] = 15;  // the status strip is not shown
   p[47][47] = p[48][253] = p[253][48] = 1;                   // just outside the region
   p[48][48] = 1;                                             // dot 1 of the first cell
   for (int y = 48; y < 52; ++y) p[y][50] = p[y][51] = 2;     // all eight dots of the next
@@ -66,13 +66,13 @@ TEST(TerminalRender, EveryPixelIsADotAtScaleOne) {
   p[48][54] = 12, p[49][54] = 12, p[50][55] = 9, p[51][55] = 9;  // a tie: the lower index
   p[252][252] = 3;                                           // the region's last pixel
 
-  TerminalLayout layout = fit_terminal(103, 53);
+  terminal_layout layout = fit_terminal(103, 53);
   ASSERT_EQ(layout.scale, 1);
-  std::vector<TerminalCell> cells;
+  std::vector<terminal_cell> cells;
   render_cells(p, layout, cells);
   ASSERT_EQ(cells.size(), size_t(103 * 52));
 
-  std::vector<TerminalCell> expected(cells.size());
+  std::vector<terminal_cell> expected(cells.size());
   expected[0] = {0x01, 1};
   expected[1] = {0xFF, 2};
   expected[2] = {0x01 | 0x02 | 0x20 | 0x80, 4};
@@ -84,12 +84,12 @@ TEST(TerminalRender, EveryPixelIsADotAtScaleOne) {
 
 TEST(TerminalRender, OnePixelLinesStayVisibleWhenScaledDown) {
   auto pixels = blank_screen();
-  Pixels& p = pixels->PIXELS;
+  Pixels& p = pixels->pixels;
   for (int x = 140; x <= 160; ++x) p[150][x] = 1;  // across the seed, one pixel high
   for (int y = 151; y <= 165; ++y) p[y][150] = 1;  // and down from it, one pixel wide
-  TerminalLayout layout = fit_terminal(100, 40);
+  terminal_layout layout = fit_terminal(100, 40);
   ASSERT_EQ(layout.scale, 2);
-  std::vector<TerminalCell> cells;
+  std::vector<terminal_cell> cells;
   render_cells(p, layout, cells);
   // Pixel (150, 150) is dot (51, 51): cell (25, 12), right column, bottom row.
   EXPECT_EQ(line_of(cells, layout, 11, 21, 31), "          ");
@@ -97,15 +97,15 @@ TEST(TerminalRender, OnePixelLinesStayVisibleWhenScaledDown) {
   EXPECT_EQ(line_of(cells, layout, 13, 21, 31), "    ⢸     ");
   EXPECT_EQ(line_of(cells, layout, 14, 21, 31), "    ⠸     ");
   EXPECT_EQ(line_of(cells, layout, 15, 21, 31), "          ");
-  EXPECT_EQ(cells[12 * 52 + 25], (TerminalCell{0xC0, 1}));
+  EXPECT_EQ(cells[12 * 52 + 25], (terminal_cell{0xC0, 1}));
 }
 
 TEST(TerminalRender, ChangedCellsBecomeCursorMovesAndCharacters) {
-  const TerminalLayout layout{10, 5, 1, 6, 2, 3, 2};  // 6 x 2 cells at column 3, line 2
+  const terminal_layout layout{10, 5, 1, 6, 2, 3, 2};  // 6 x 2 cells at column 3, line 2
   const std::string at_first = "\033[3;4H";           // cell (0, 0), 1-based
   struct Change {
     int x, y;
-    TerminalCell cell;
+    terminal_cell cell;
   };
   struct Case {
     const char* name;
@@ -128,7 +128,7 @@ TEST(TerminalRender, ChangedCellsBecomeCursorMovesAndCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<TerminalCell> before(12), after(12);
+    std::vector<terminal_cell> before(12), after(12);
     for (const Change& change : c.before) before[change.y * 6 + change.x] = change.cell;
     for (const Change& change : c.after) after[change.y * 6 + change.x] = change.cell;
     int colour = c.colour_in;
@@ -203,13 +203,13 @@ struct Screen {
 TEST(TerminalRender, TheChangesBringTheTerminalToTheNewPicture) {
   std::mt19937 random(7);
   auto pixels = blank_screen();
-  Pixels& p = pixels->PIXELS;
+  Pixels& p = pixels->pixels;
   const int sizes[][2] = {{103, 53}, {60, 20}, {40, 12}};  // scales 1, 3 and 5
   for (auto [cols, rows] : sizes) {
     SCOPED_TRACE(cols);
-    TerminalLayout layout = fit_terminal(cols, rows);
+    terminal_layout layout = fit_terminal(cols, rows);
     Screen screen(cols, rows);
-    std::vector<TerminalCell> shown(size_t(layout.cell_cols * layout.cell_rows)), next;
+    std::vector<terminal_cell> shown(size_t(layout.cell_cols * layout.cell_rows)), next;
     int colour = -1;
     for (int frame = 0; frame < 20; ++frame) {
       // Some pixels set, some cleared, in a few colours: grows and changes like a walk would.
@@ -224,7 +224,7 @@ TEST(TerminalRender, TheChangesBringTheTerminalToTheNewPicture) {
       shown = next;
       for (int y = 0; y < layout.cell_rows; ++y)
         for (int x = 0; x < layout.cell_cols; ++x) {
-          const TerminalCell& cell = next[size_t(y * layout.cell_cols + x)];
+          const terminal_cell& cell = next[size_t(y * layout.cell_cols + x)];
           size_t at = size_t((layout.top + y) * cols + layout.left + x);
           ASSERT_EQ(screen.text[at], cell.dots ? braille(cell.dots) : " ") << x << "," << y;
           ASSERT_EQ(screen.colour[at], cell.dots ? sgr_colour(cell.colour) : -1) << x << "," << y;

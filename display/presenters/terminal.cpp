@@ -16,24 +16,25 @@
 #include <cstring>
 #include <string>
 
-#include "display/presenter.h"
-#include "display/terminal_render.h"
+#include "display/frames.h"
+#include "display/presenters/terminal.h"
+#include "display/presenters/terminal_render.h"
 
 namespace {
-constexpr char ENTER[] = "\033[?1049h\033[?25l\033[H\033[2J";  // alternate screen, no cursor
-constexpr char LEAVE[] = "\033[0m\033[?25h\033[?1049l";         // colours, cursor, main screen
-constexpr char REPAINT[] = "\033[0m\033[H\033[2J";
+constexpr char enter_picture[] = "\033[?1049h\033[?25l\033[H\033[2J";  // alternate screen, no cursor
+constexpr char leave_picture[] = "\033[0m\033[?25h\033[?1049l";         // colours, cursor, main screen
+constexpr char repaint_all[] = "\033[0m\033[H\033[2J";
 
 // At most 30 frames a second: every other snapshot of the 60. The slack keeps wake-up jitter
 // from skipping two in a row.
-constexpr int64_t MIN_FRAME_GAP_NS = 1'000'000'000 / 30 - 4'000'000;
-constexpr int FALLBACK_COLS = 80, FALLBACK_ROWS = 24;
+constexpr int64_t min_frame_gap_ns = 1'000'000'000 / 30 - 4'000'000;
+constexpr int fallback_cols = 80, fallback_rows = 24;
 // Entering and leaving the picture wait for a terminal that takes nothing (stopped with Ctrl-S,
 // a stalled connection) until it takes the bytes or fails: left in the alternate screen, a
 // terminal is no use to the shell afterwards, and a terminal that goes away fails the write
 // (EIO) or hangs us up (SIGHUP). A signal handler waits a second at most.
-constexpr int UNTIL_TAKEN = -1;
-constexpr int HANDLER_WAIT_MS = 1000;
+constexpr int until_taken = -1;
+constexpr int handler_wait_ms = 1000;
 
 std::atomic<int> tty_fd{-1};       // the open presenter's descriptor; -1 when none is open
 std::atomic<bool> quiet{false};    // a handler has the terminal: the presenter writes nothing
@@ -42,7 +43,7 @@ std::atomic<bool> resized{false};
 std::atomic<bool> repaint_wanted{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-// Writes it all, waiting up to WAIT_MS in all (or UNTIL_TAKEN) for a terminal that is not
+// Writes it all, waiting up to wait_ms in all (or until_taken) for a terminal that is not
 // taking bytes. write, poll and nothing else: safe in a signal handler.
 void write_waiting(int fd, const char* data, size_t length, int wait_ms) {
   while (length > 0) {
@@ -83,7 +84,7 @@ void on_stop(int) {
   int fd = tty_fd.load();
   if (fd >= 0) {
     take_over();
-    write_waiting(fd, LEAVE, sizeof LEAVE - 1, HANDLER_WAIT_MS);
+    write_waiting(fd, leave_picture, sizeof leave_picture - 1, handler_wait_ms);
   }
   struct sigaction stop = {}, mine;
   stop.sa_handler = SIG_DFL;
@@ -97,25 +98,24 @@ void on_stop(int) {
   sigaction(SIGTSTP, &mine, nullptr);
   fd = tty_fd.load();
   if (fd >= 0) {
-    write_waiting(fd, ENTER, sizeof ENTER - 1, HANDLER_WAIT_MS);
+    write_waiting(fd, enter_picture, sizeof enter_picture - 1, handler_wait_ms);
     repaint_wanted.store(true);
     quiet.store(false);
   }
   errno = saved_errno;
 }
 
-class TerminalPresenter final : public Presenter {
+class terminal_presenter final : public presenter {
  public:
-  ~TerminalPresenter() override {
+  ~terminal_presenter() override {
     if (!opened_) return;
     tty_fd.store(-1);  // from here on the handlers leave the terminal to us
     drop_output();
     writing.store(true);
-    if (!quiet.load()) write_waiting(fd_, LEAVE, sizeof LEAVE - 1, UNTIL_TAKEN);
+    if (!quiet.load()) write_waiting(fd_, leave_picture, sizeof leave_picture - 1, until_taken);
     writing.store(false);
     sigaction(SIGWINCH, &old_winch_, nullptr);
     sigaction(SIGTSTP, &old_tstp_, nullptr);
-    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
     if (own_fd_) close(fd_);
   }
 
@@ -131,13 +131,8 @@ class TerminalPresenter final : public Presenter {
     own_fd_ = fd_ >= 0;
     if (!own_fd_) fd_ = STDOUT_FILENO;
 
-    // The handlers run on the drawing thread, which never writes to the terminal in graphics
-    // mode; so a handler never interrupts this thread halfway through a frame.
-    sigset_t mask;
-    sigemptyset(&mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH})
-      sigaddset(&mask, sig);
-    pthread_sigmask(SIG_BLOCK, &mask, &old_mask_);
+    // The handlers run on the drawing thread (this thread starts with them blocked), which
+    // never writes to the terminal in graphics mode; so a handler never cuts a frame halfway.
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -151,12 +146,12 @@ class TerminalPresenter final : public Presenter {
     repaint_wanted.store(false);
     tty_fd.store(fd_);
     opened_ = true;
-    write_waiting(fd_, ENTER, sizeof ENTER - 1, UNTIL_TAKEN);
+    write_waiting(fd_, enter_picture, sizeof enter_picture - 1, until_taken);
     refit();
     return true;
   }
 
-  void show(const FRAME& frame) override {
+  void show(const snapshot& frame) override {
     if (quiet.load() || broken_) return;
     if (resized.exchange(false)) refit();
     if (repaint_wanted.exchange(false)) repaint_ = true;
@@ -165,47 +160,44 @@ class TerminalPresenter final : public Presenter {
       flush();
       return;
     }
-    int64_t now = MONOTONIC_NS();
-    if (!repaint_ && now - last_draw_ns_ < MIN_FRAME_GAP_NS) return;
+    int64_t now = monotonic_ns();
+    if (!repaint_ && now - last_draw_ns_ < min_frame_gap_ns) return;
     last_draw_ns_ = now;
 
     drop_output();  // keeps its capacity: no allocation once the first full frame was built
     if (repaint_) {
-      out_ += REPAINT;
+      out_ += repaint_all;
       colour_ = -1;
-      std::fill(shown_.begin(), shown_.end(), TerminalCell{});
+      std::fill(shown_.begin(), shown_.end(), terminal_cell{});
       top_shown_[0] = '\0';
       repaint_ = false;
     }
-    render_cells(frame.PIXELS, layout_, next_);
+    render_cells(frame.pixels, layout_, next_);
     encode_changes(shown_, next_, layout_, colour_, out_);
     shown_.swap(next_);
-    if (std::strcmp(frame.TOP_TEXT, top_shown_) != 0) {
-      encode_status(frame.TOP_TEXT, layout_.cols, colour_, out_);
-      std::memcpy(top_shown_, frame.TOP_TEXT, sizeof top_shown_);
+    if (std::strcmp(frame.top_text, top_shown_) != 0) {
+      encode_status(frame.top_text, layout_.cols, colour_, out_);
+      std::memcpy(top_shown_, frame.top_text, sizeof top_shown_);
     }
     flush();
   }
 
   // Keys come from the terminal through the presenter thread's watch on standard input; here
   // only the rest of a frame the terminal could not take at once.
-  bool poll_keys() override {
-    flush();
-    return false;
-  }
+  void continue_output() override { flush(); }
 
  private:
   void refit() {
     winsize size{};
-    int cols = FALLBACK_COLS, rows = FALLBACK_ROWS;  // a pseudo-terminal nobody sized
+    int cols = fallback_cols, rows = fallback_rows;  // a pseudo-terminal nobody sized
     if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       cols = size.ws_col;
       rows = size.ws_row;
     }
     layout_ = fit_terminal(cols, rows);
     size_t cells = size_t(layout_.cell_cols) * size_t(layout_.cell_rows);
-    shown_.assign(cells, TerminalCell{});
-    next_.assign(cells, TerminalCell{});
+    shown_.assign(cells, terminal_cell{});
+    next_.assign(cells, terminal_cell{});
     repaint_ = true;
   }
 
@@ -242,28 +234,27 @@ class TerminalPresenter final : public Presenter {
   bool own_fd_ = false;
   bool opened_ = false;
   bool broken_ = false;
-  TerminalLayout layout_;
-  std::vector<TerminalCell> shown_, next_;  // what the terminal shows; the frame being built
-  char top_shown_[sizeof FRAME::TOP_TEXT] = "";
+  terminal_layout layout_;
+  std::vector<terminal_cell> shown_, next_;  // what the terminal shows; the frame being built
+  char top_shown_[sizeof snapshot::top_text] = "";
   std::string out_;
   size_t sent_ = 0;
   int colour_ = -1;  // the SGR colour the terminal is in, -1 for its default
   bool repaint_ = true;
   int64_t last_draw_ns_ = 0;
   struct sigaction old_winch_ = {}, old_tstp_ = {};
-  sigset_t old_mask_;
 };
 }  // namespace
 
-std::unique_ptr<Presenter> make_terminal_presenter() { return std::make_unique<TerminalPresenter>(); }
+std::unique_ptr<presenter> make_terminal_presenter() { return std::make_unique<terminal_presenter>(); }
 
-void TERMINAL_SIGNAL_RESTORE() {
+void terminal_signal_restore() {
   int fd = tty_fd.load();
   if (fd < 0) return;
   take_over();
-  write_waiting(fd, LEAVE, sizeof LEAVE - 1, HANDLER_WAIT_MS);
+  write_waiting(fd, leave_picture, sizeof leave_picture - 1, handler_wait_ms);
 }
 
-void TERMINAL_SIGNAL_CONTINUE() {
+void terminal_signal_continue() {
   if (tty_fd.load() >= 0) repaint_wanted.store(true);
 }

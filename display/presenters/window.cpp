@@ -9,7 +9,7 @@
 #include "display/presenter.h"
 
 namespace {
-constexpr char TITLE[] = "Mirvane Fractal Generator";
+constexpr char title[] = "Mirvane Fractal Generator";
 
 // Only drivers that put a window in front of a person: Debian's SDL would otherwise fall back
 // to an invisible offscreen window, and a run that nobody can see or end never stops.
@@ -34,9 +34,9 @@ bool is_modifier(SDL_Keycode key) {
   }
 }
 
-class WindowPresenter final : public Presenter {
+class window_presenter final : public presenter {
  public:
-  ~WindowPresenter() override {
+  ~window_presenter() override {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -56,37 +56,37 @@ class WindowPresenter final : public Presenter {
     int scale = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-      scale = std::max(1, std::min(usable.w / SCREEN_WIDTH, usable.h / SCREEN_HEIGHT));
+      scale = std::max(1, std::min(usable.w / screen_width, usable.h / screen_height));
     // Hidden until the renderer is made: an OpenGL renderer may have SDL make the window anew.
-    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale,
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               screen_width * scale, screen_height * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return false;
-    SDL_RenderSetLogicalSize(renderer_, SCREEN_WIDTH, SCREEN_HEIGHT);  // black borders
+    SDL_RenderSetLogicalSize(renderer_, screen_width, screen_height);  // black borders
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 SCREEN_WIDTH, SCREEN_HEIGHT);
+                                 screen_width, screen_height);
     if (!texture_) return false;
     SDL_ShowWindow(window_);
     redraw();
     return true;
   }
 
-  void show(const FRAME& frame) override {
+  void show(const snapshot& frame) override {
     void* pixels;
     int pitch;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    for (int y = 0; y < screen_height; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-      for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = 0xFF000000u | PALETTE[frame.PIXELS[y][x] & 15];
+      for (int x = 0; x < screen_width; ++x) row[x] = 0xFF000000u | palette[frame.pixels[y][x] & 15];
     }
     SDL_UnlockTexture(texture_);
     redraw();
   }
 
-  bool poll_keys() override {
+  presenter_event poll_events() override {
     bool key = false, exposed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {  // everything else is dropped, so the queue never fills
@@ -100,7 +100,7 @@ class WindowPresenter final : public Presenter {
       }
     }
     if (exposed) redraw();
-    return key;
+    return key ? presenter_event::key : presenter_event::none;
   }
 
  private:
@@ -118,4 +118,4 @@ class WindowPresenter final : public Presenter {
 };
 }  // namespace
 
-std::unique_ptr<Presenter> make_window_presenter() { return std::make_unique<WindowPresenter>(); }
+std::unique_ptr<presenter> make_window_presenter() { return std::make_unique<window_presenter>(); }

@@ -12,22 +12,22 @@
 // The part of the screen the terminal shows: a fixed square around the seed at (150, 150) that
 // holds every pixel the walk can draw (radius 100) with a pixel to spare. Fixed rather than the
 // bounding box of what is drawn, so the picture does not jump or rescale as it grows.
-constexpr int REGION_LEFT = 48;
-constexpr int REGION_TOP = 48;
-constexpr int REGION_SIZE = 205;  // columns and rows 48..252
+constexpr int region_left = 48;
+constexpr int region_top = 48;
+constexpr int region_size = 205;  // columns and rows 48..252
 
 // One character cell: braille dots (bit i is dot i+1 of U+2800's numbering) and the colour
 // index they are drawn in; a cell without dots has colour 0.
-struct TerminalCell {
+struct terminal_cell {
   uint8_t dots = 0;
   uint8_t colour = 0;
-  bool operator==(const TerminalCell&) const = default;
+  bool operator==(const terminal_cell&) const = default;
 };
 
 // Where the cells go: the first terminal line is the status line, the picture is centred in
 // the lines below it. SCALE pixels a side make one dot; CELL_COLS x CELL_ROWS cells, the first
 // at terminal column LEFT and line TOP (both from 0). No picture (0 cells) when no line is left.
-struct TerminalLayout {
+struct terminal_layout {
   int cols = 0, rows = 0;
   int scale = 1;
   int cell_cols = 0, cell_rows = 0;
@@ -35,12 +35,12 @@ struct TerminalLayout {
 };
 
 // The smallest whole number of pixels per dot at which the region fits below the status line.
-TerminalLayout fit_terminal(int cols, int rows);
+terminal_layout fit_terminal(int cols, int rows);
 
 // Fills CELLS (cell_cols * cell_rows, row by row). A dot is on when any pixel under it is set;
 // the cell takes the most common non-zero colour under its dots (the lower index on a tie).
-void render_cells(const uint8_t (&pixels)[SCREEN_HEIGHT][SCREEN_WIDTH], const TerminalLayout& layout,
-                  std::vector<TerminalCell>& cells);
+void render_cells(const uint8_t (&pixels)[screen_height][screen_width], const terminal_layout& layout,
+                  std::vector<terminal_cell>& cells);
 
 // The SGR foreground code (30-37, 90-97) of a colour index.
 int sgr_colour(uint8_t colour);
@@ -48,8 +48,8 @@ int sgr_colour(uint8_t colour);
 // Appends to OUT the bytes that turn cells BEFORE into AFTER on the terminal: runs of changed
 // cells, each after a cursor position, with a colour change only where the colour differs from
 // COLOUR, the SGR colour in effect (-1 for the terminal's default), which is kept up to date.
-void encode_changes(const std::vector<TerminalCell>& before, const std::vector<TerminalCell>& after,
-                    const TerminalLayout& layout, int& colour, std::string& out);
+void encode_changes(const std::vector<terminal_cell>& before, const std::vector<terminal_cell>& after,
+                    const terminal_layout& layout, int& colour, std::string& out);
 
 // Appends the status line: TEXT on the first line in the terminal's default colours, cut to
 // COLS characters, the rest of the line cleared.

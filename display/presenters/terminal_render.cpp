@@ -1,18 +1,18 @@
 // Snapshot to braille cells, and cells to the bytes that update a terminal.
-#include "display/terminal_render.h"
+#include "display/presenters/terminal_render.h"
 
 #include <algorithm>
 #include <charconv>
 
 namespace {
 // Braille dot bits by dot row and column: dots 1-3 and 7 down the left, 4-6 and 8 the right.
-constexpr uint8_t DOT_BIT[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+constexpr uint8_t dot_bit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
 
 // The PC palette is IRGB (blue in bit 0), the terminal's RGB (red in bit 0), bright as 90-97.
-constexpr int SGR_CODE[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+constexpr int sgr_code[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
 // Rewriting a couple of unchanged cells is cheaper than moving the cursor over them.
-constexpr int MAX_GAP = 2;
+constexpr int max_gap = 2;
 
 void put_number(std::string& out, int value) {
   char digits[12];
@@ -28,7 +28,7 @@ void put_cursor(std::string& out, int line, int column) {
   out += 'H';
 }
 
-void put_cell(std::string& out, TerminalCell cell, int& colour) {
+void put_cell(std::string& out, terminal_cell cell, int& colour) {
   if (cell.dots == 0) {
     out += ' ';  // no background is ever set, so a blank needs no colour
     return;
@@ -47,15 +47,15 @@ void put_cell(std::string& out, TerminalCell cell, int& colour) {
 }
 }  // namespace
 
-TerminalLayout fit_terminal(int cols, int rows) {
-  TerminalLayout layout;
+terminal_layout fit_terminal(int cols, int rows) {
+  terminal_layout layout;
   layout.cols = std::max(cols, 0);
   layout.rows = std::max(rows, 0);
   int lines = rows - 1;  // below the status line
   if (cols < 1 || lines < 1) return layout;
-  // At REGION_SIZE pixels a dot the region is one cell, which always fits.
-  for (int scale = 1; scale <= REGION_SIZE; ++scale) {
-    int dots = (REGION_SIZE + scale - 1) / scale;
+  // At region_size pixels a dot the region is one cell, which always fits.
+  for (int scale = 1; scale <= region_size; ++scale) {
+    int dots = (region_size + scale - 1) / scale;
     int width = (dots + 1) / 2, height = (dots + 3) / 4;
     if (width <= cols && height <= lines) {
       layout.scale = scale;
@@ -69,20 +69,20 @@ TerminalLayout fit_terminal(int cols, int rows) {
   return layout;
 }
 
-void render_cells(const uint8_t (&pixels)[SCREEN_HEIGHT][SCREEN_WIDTH], const TerminalLayout& layout,
-                  std::vector<TerminalCell>& cells) {
+void render_cells(const uint8_t (&pixels)[screen_height][screen_width], const terminal_layout& layout,
+                  std::vector<terminal_cell>& cells) {
   const int scale = layout.scale;
-  constexpr int X_END = REGION_LEFT + REGION_SIZE, Y_END = REGION_TOP + REGION_SIZE;
+  constexpr int x_end = region_left + region_size, y_end = region_top + region_size;
   cells.resize(size_t(layout.cell_cols) * size_t(layout.cell_rows));
-  TerminalCell* cell = cells.data();
+  terminal_cell* cell = cells.data();
   for (int cy = 0; cy < layout.cell_rows; ++cy) {
     for (int cx = 0; cx < layout.cell_cols; ++cx, ++cell) {
       uint32_t count[16] = {};
       uint8_t dots = 0;
       for (int dy = 0; dy < 4; ++dy) {
-        int y0 = REGION_TOP + (cy * 4 + dy) * scale, y1 = std::min(y0 + scale, Y_END);
+        int y0 = region_top + (cy * 4 + dy) * scale, y1 = std::min(y0 + scale, y_end);
         for (int dx = 0; dx < 2; ++dx) {
-          int x0 = REGION_LEFT + (cx * 2 + dx) * scale, x1 = std::min(x0 + scale, X_END);
+          int x0 = region_left + (cx * 2 + dx) * scale, x1 = std::min(x0 + scale, x_end);
           bool on = false;
           for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
@@ -90,7 +90,7 @@ void render_cells(const uint8_t (&pixels)[SCREEN_HEIGHT][SCREEN_WIDTH], const Te
                 on = true;
                 ++count[c];
               }
-          if (on) dots |= DOT_BIT[dy][dx];
+          if (on) dots |= dot_bit[dy][dx];
         }
       }
       uint8_t colour = 0;  // count[0] stays 0: the first colour seen beats it
@@ -101,20 +101,20 @@ void render_cells(const uint8_t (&pixels)[SCREEN_HEIGHT][SCREEN_WIDTH], const Te
   }
 }
 
-int sgr_colour(uint8_t colour) { return SGR_CODE[colour & 15]; }
+int sgr_colour(uint8_t colour) { return sgr_code[colour & 15]; }
 
-void encode_changes(const std::vector<TerminalCell>& before, const std::vector<TerminalCell>& after,
-                    const TerminalLayout& layout, int& colour, std::string& out) {
+void encode_changes(const std::vector<terminal_cell>& before, const std::vector<terminal_cell>& after,
+                    const terminal_layout& layout, int& colour, std::string& out) {
   const int width = layout.cell_cols;
   if (width <= 0 || before.size() != after.size()) return;
   const int height = int(after.size() / size_t(width));
   for (int y = 0; y < height; ++y) {
-    const TerminalCell* was = &before[size_t(y) * width];
-    const TerminalCell* now = &after[size_t(y) * width];
+    const terminal_cell* was = &before[size_t(y) * width];
+    const terminal_cell* now = &after[size_t(y) * width];
     int cursor = -1;  // the column the cursor stands at on this line, -1 when elsewhere
     for (int x = 0; x < width; ++x) {
       if (was[x] == now[x]) continue;
-      if (cursor >= 0 && x > cursor && x - cursor <= MAX_GAP)
+      if (cursor >= 0 && x > cursor && x - cursor <= max_gap)
         for (int gap = cursor; gap < x; ++gap) put_cell(out, now[gap], colour);
       else if (cursor != x)
         put_cursor(out, layout.top + y, layout.left + x);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "display/presenters/memory.h"
+
 #include "display/presenter.h"
 
 namespace {
@@ -10,27 +12,26 @@ std::mutex record_lock;
 int64_t frames_shown = 0;
 std::vector<uint8_t> last_frame;
 
-class MemoryPresenter final : public Presenter {
+class memory_presenter final : public presenter {
  public:
   bool open() override { return true; }
-  void show(const FRAME& frame) override {
+  void show(const snapshot& frame) override {
     std::lock_guard<std::mutex> held(record_lock);
-    const auto* pixels = &frame.PIXELS[0][0];
-    last_frame.assign(pixels, pixels + sizeof frame.PIXELS);
+    const auto* pixels = &frame.pixels[0][0];
+    last_frame.assign(pixels, pixels + sizeof frame.pixels);
     ++frames_shown;
   }
-  bool poll_keys() override { return false; }
 };
 }  // namespace
 
-std::unique_ptr<Presenter> make_memory_presenter() { return std::make_unique<MemoryPresenter>(); }
+std::unique_ptr<presenter> make_memory_presenter() { return std::make_unique<memory_presenter>(); }
 
-int64_t MEMORY_FRAMES_SHOWN() {
+int64_t memory_frames_shown() {
   std::lock_guard<std::mutex> held(record_lock);
   return frames_shown;
 }
 
-std::vector<uint8_t> MEMORY_LAST_FRAME() {
+std::vector<uint8_t> memory_last_frame() {
   std::lock_guard<std::mutex> held(record_lock);
   return last_frame;
 }
