@@ -158,7 +158,6 @@ bool graph_key_waiting() {
   return key_waiting.load(std::memory_order_relaxed);
 }
 void graph_watch_input(int fd) { watched_fd.store(fd, std::memory_order_relaxed); }
-void graph_press_key() { key_waiting.store(true, std::memory_order_relaxed); }
 
 // Called by the drawing calls when frame_countdown runs out.
 void frame_tick() {

@@ -18,8 +18,6 @@ inline void graph_use_memory_presenter() {
 }
 inline void graph_use_no_presenter() { graph_use_presenters([] { return presenter_list{}; }); }
 
-// Presses a key as the window would.
-void graph_press_key();
 // Hands a snapshot over now, due or not (the hand-over test).
 void graph_force_frame();
 // Clears the screen to colour 0 and puts the current position at (0, 0), without a presenter.
