@@ -1,9 +1,11 @@
 // mirvane-paper's conversion rate: a large capture, held in memory, fed to the stream reader
 // in the 1 MiB chunks the program reads, into the SVG (reader, line store, writer) and into
 // HP-GL (reader, line store, writer, output counted). Figures are megabytes of input a second.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench.h"
@@ -73,7 +75,8 @@ struct counting_sink final : byte_sink {
 bool feed_all(const std::string& stream, command_sink& sink) {
   stream_reader reader;
   for (size_t at = 0; at < stream.size(); at += chunk_bytes)
-    if (!reader.feed(stream.data() + at, std::min(chunk_bytes, stream.size() - at), sink)) return false;
+    if (!reader.feed(stream.data() + at, std::min(chunk_bytes, stream.size() - at), sink))
+      return false;
   return reader.finish() && !reader.cut_short();
 }
 

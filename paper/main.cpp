@@ -1,10 +1,11 @@
-// mirvane-paper: the options, the reading and the writing. The conversion itself is in the
-// library beside this file (stream reader, line store, SVG and HP-GL writers).
+// mirvane-paper: the options and the reading loop. The conversion itself is in the library
+// beside this file (stream reader, line store, SVG and HP-GL writers); the way out is in
+// output.cpp.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "paper/hpgl.h"
 #include "paper/line_store.h"
+#include "paper/output.h"
 #include "paper/stream.h"
 #include "paper/svg.h"
 
@@ -78,7 +80,7 @@ options parse_options(int argc, char** argv) {
       const char* value = arg.size() > 14 ? argv[i] + 15 : (i + 1 < argc ? argv[++i] : nullptr);
       if (!value) bad_usage();
       if (!parse_units(value, o.units_per_mm)) {
-        std::fprintf(stderr, "mirvane-paper: --units-per-mm wants a number from 0.001 to 1000000\n");
+        std::fputs("mirvane-paper: --units-per-mm wants a number from 0.001 to 1000000\n", stderr);
         std::exit(2);
       }
     } else {
@@ -88,39 +90,23 @@ options parse_options(int argc, char** argv) {
   return o;
 }
 
-// Everything to standard output, or the end: a reader gone away ends the program as SIGPIPE
-// would have, quietly, even when the parent left SIGPIPE ignored.
-void write_all(const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, data, size);
-    if (n > 0) {
-      data += n;
-      size -= size_t(n);
-    } else if (n < 0 && errno == EPIPE) {
-      std::signal(SIGPIPE, SIG_DFL);
-      std::raise(SIGPIPE);
-      std::_Exit(2);  // SIGPIPE blocked: still quiet
-    } else if (n < 0 && errno != EINTR) {
-      system_error("standard output", errno);
-    }
-  }
-}
-
 class stdout_sink final : public byte_sink {
  public:
-  void write(const char* data, size_t size) override { write_all(data, size); }
+  void write(const char* data, size_t size) override { output_send(data, size); }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const options o = parse_options(argc, argv);
-  const char* name = o.file ? o.file : "standard input";
+  const bool from_file = o.file && std::string_view(o.file) != "-";
+  const char* name = from_file ? o.file : "standard input";
   int in = STDIN_FILENO;
-  if (o.file && std::string_view(o.file) != "-") {
+  if (from_file) {
     in = ::open(o.file, O_RDONLY | O_CLOEXEC);
     if (in < 0) system_error(name, errno);
   }
+  output_open();
 
   line_store lines;
   line_collector collector(lines);
@@ -128,16 +114,25 @@ int main(int argc, char** argv) {
   hpgl_writer plotter(out);
   command_sink& sink = o.output == format::svg ? static_cast<command_sink&>(collector) : plotter;
 
-  // Large reads for files; a FIFO hands over whatever has arrived, so it streams.
+  // Large reads for files; a FIFO hands over whatever has arrived, so it streams. While HP-GL
+  // waits for the plotter, the input is read on all the same.
   std::vector<char> buffer(1 << 20);
   stream_reader reader;
   int read_error = 0;
   bool good = true;
   for (;;) {
+    struct pollfd ends[2] = {{in, POLLIN, 0}, {output_poll_fd(), POLLOUT, 0}};
+    if (poll(ends, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      read_error = errno;
+      break;
+    }
+    if (ends[1].revents) output_some();
+    if (!ends[0].revents) continue;
     const ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n == 0) break;
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || errno == EAGAIN) continue;
       read_error = errno;
       break;
     }
@@ -148,16 +143,18 @@ int main(int argc, char** argv) {
   // On a failure the pen is lifted and put away first, if it was ever taken; the SVG is not
   // written at all.
   if (o.output == format::hpgl && (plotter.begun() || (good && !read_error))) plotter.finish();
+  if (o.output == format::svg && good && !read_error) {
+    std::string document;
+    write_svg(lines, o.units_per_mm, document);
+    output_send(document.data(), document.size());
+  }
+  output_close();
   if (read_error) system_error(name, read_error);
   if (!good) {
     std::fprintf(stderr, "mirvane-paper: %s\n", reader.message().c_str());
     return 2;
   }
-  if (reader.cut_short()) std::fprintf(stderr, "mirvane-paper: warning: %s\n", reader.message().c_str());
-  if (o.output == format::svg) {
-    std::string document;
-    write_svg(lines, o.units_per_mm, document);
-    write_all(document.data(), document.size());
-  }
+  if (reader.cut_short())
+    std::fprintf(stderr, "mirvane-paper: warning: %s\n", reader.message().c_str());
   return 0;
 }

@@ -60,7 +60,8 @@ bool could_begin_command(const char* at, size_t size) {
     if (at == end) return true;
     const char* first = at;
     uint32_t value = 0;
-    while (at < end && *at >= '0' && *at <= '9' && at - first < 5) value = value * 10 + uint32_t(*at++ - '0');
+    while (at < end && *at >= '0' && *at <= '9' && at - first < 5)
+      value = value * 10 + uint32_t(*at++ - '0');
     if (at == first || value > 65535 || (*first == '0' && at - first > 1)) return false;
     if (at == end) return true;
     if (*at++ != after) return false;
@@ -152,7 +153,8 @@ bool stream_reader::finish() {
     return fail(tail_, tail_size_, "not a plotter command");
   }
   cut_short_ = true;
-  message_ = "line " + std::to_string(number) + ": cut short, skipped: " + quoted(tail_, tail_size_);
+  message_ = "line " + std::to_string(number) + ": cut short, skipped: " +
+             quoted(tail_, tail_size_);
   tail_size_ = 0;
   return true;
 }

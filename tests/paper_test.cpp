@@ -110,7 +110,8 @@ TEST(PaperStream, NamesTheBadLineSafely) {
       {"\r\n", "line 1: not a plotter command: \"\""},
       {"LN 1,2\r,3,4;\r\n", "line 1: not a plotter command: \"LN 1,2\\r,3,4;\""},
       // Control bytes and non-ASCII never reach the terminal as they are.
-      {"\x1b[2J\"\\\t\xc3\xa9\n", "line 1: not a plotter command: \"\\x1b[2J\\\"\\\\\\t\\xc3\\xa9\""},
+      {"\x1b[2J\"\\\t\xc3\xa9\n",
+       "line 1: not a plotter command: \"\\x1b[2J\\\"\\\\\\t\\xc3\\xa9\""},
       {std::string(100, 'x') + "\n",
        "line 1: not a plotter command: \"" + std::string(64, 'x') + "\"..."},
   };
@@ -123,7 +124,8 @@ TEST(PaperStream, NamesTheBadLineSafely) {
 }
 
 TEST(PaperStream, ChunksSplitAnywhereReadTheSame) {
-  const std::string good = "RE;\r\nHO;\r\n" + seed_square + "LN 0,65535,7,8;\nLN 346,15,354,15;\r\n";
+  const std::string good =
+      "RE;\r\nHO;\r\n" + seed_square + "LN 0,65535,7,8;\nLN 346,15,354,15;\r\n";
   const std::string bad = "RE;\r\n" + seed_square + "LN 1246,915,1254,91x;\r\n" + seed_square;
   const std::string cut = "RE;\r\n" + seed_square + "LN 1246,91";
   const read_result whole_good = read_all(good), whole_bad = read_all(bad),
@@ -265,7 +267,8 @@ TEST(PaperSvg, SplitsManyLinesOverPathsThatEachStartAfresh) {
   std::string out;
   write_svg(lines, 40, out);
   std::vector<std::string> paths;
-  for (size_t at = out.find("<path d=\""); at != std::string::npos; at = out.find("<path d=\"", at + 1))
+  const std::string open = "<path d=\"";
+  for (size_t at = out.find(open); at != std::string::npos; at = out.find(open, at + 1))
     paths.push_back(out.substr(at + 9, out.find('"', at + 9) - at - 9));
   ASSERT_EQ(paths.size(), 3u);
   EXPECT_EQ(paths[0].rfind("M0 0H1H2H3", 0), 0u);

@@ -1,12 +1,15 @@
 """mirvane-paper, the built converter: a real run's capture drawn as SVG and compared with the
 screen, HP-GL bytes of small streams, a whole capture's HP-GL read by hp2xx, a live FIFO from a
 running mirvane, and bad input."""
+import fcntl
 import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -336,6 +339,49 @@ class Streams(unittest.TestCase):
         self.assertEqual(proc.wait(timeout=20), 0)
         os.set_blocking(proc.stdout.fileno(), True)
         self.assertEqual(proc.stdout.read(), b"PU;SP0;")
+
+
+class SlowPlotter(unittest.TestCase):
+    def test_a_plotter_that_takes_its_time_never_holds_the_stream_up(self):
+        # mirvane gives up a port that takes nothing for 10 seconds: the converter must read
+        # on while its output waits, whatever the output is.
+        grid = [(x, y) for y in range(-100, 100) for x in range(-100, 100)]
+        stream = START_UP + b"".join(square(x, y) for x, y in grid)
+        expected = b"IN;SP1;" + b"".join(square_hpgl(x, y) for x, y in grid) + b"PU;SP0;"
+        self.assertGreater(len(expected), 1 << 20)  # far more than a pipe or a socket holds
+        for kind in ("pipe", "socket"):
+            with self.subTest(output=kind):
+                if kind == "pipe":
+                    ours, theirs = os.pipe()
+                else:
+                    ours, theirs = (end.detach() for end in socket.socketpair())
+                self.addCleanup(os.close, ours)
+                self.addCleanup(os.close, theirs)
+                proc = subprocess.Popen([PAPER, "--hpgl"], stdin=subprocess.PIPE,
+                                        stdout=theirs, stderr=subprocess.PIPE,
+                                        preexec_fn=shell_signals())
+                self.addCleanup(lambda p=proc: p.poll() is None and p.kill())
+                self.addCleanup(proc.stderr.close)
+                taken = threading.Event()
+
+                def feed():
+                    proc.stdin.write(stream)
+                    proc.stdin.close()
+                    taken.set()
+                feeder = threading.Thread(target=feed, daemon=True)
+                feeder.start()
+                self.assertTrue(taken.wait(30), "the input waited on the output")
+                got = b""
+                while len(got) < len(expected):
+                    chunk = os.read(ours, 1 << 16)
+                    if not chunk:
+                        break
+                    got += chunk
+                self.assertEqual(proc.wait(timeout=30), 0)
+                self.assertEqual(proc.stderr.read(), b"")
+                self.assertEqual(got, expected)
+                # Standard output is left as it was found: blocking.
+                self.assertFalse(fcntl.fcntl(theirs, fcntl.F_GETFL) & os.O_NONBLOCK)
 
 
 class BadInput(unittest.TestCase):
