@@ -1,6 +1,6 @@
 """mirvane-paper, the built converter: a real run's capture drawn as SVG and compared with the
 screen, HP-GL bytes of small streams, a whole capture's HP-GL read by hp2xx, a live FIFO from a
-running mirvane, and bad input."""
+running mirvane, an output slower than the input, and bad input."""
 import fcntl
 import os
 import re
@@ -14,7 +14,7 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from harness import PROGRAM, Pty, XvfbTestCase, find_window, plain_env, press_key, screenshot
+from harness import Pty, XvfbTestCase, find_window, plain_env, press_key, screenshot
 from test_plotter import START_UP, squares
 
 PAPER = os.path.abspath(os.environ.get("MIRVANE_PAPER") or os.path.join(
