@@ -69,7 +69,10 @@ class FreshClone(unittest.TestCase):
         else:
             run.kill()
         code = run.wait()
-        return out, run.stderr.read(), code, first_line, built_by_then
+        err = run.stderr.read()
+        run.stdout.close()
+        run.stderr.close()
+        return out, err, code, first_line, built_by_then
 
     def test_make_run_says_it_is_building_then_asks(self):
         with tempfile.TemporaryDirectory(prefix="mirvane-clone-") as folder:
@@ -107,7 +110,7 @@ class SetupWithoutRights(unittest.TestCase):
         if os.geteuid() == 0:
             if shutil.which("setpriv") is None:
                 self.skipTest("needs setpriv to run as an ordinary user")
-            self.user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+            self.user = [shutil.which("setpriv"), "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
         self.bin = Path(tempfile.mkdtemp(prefix="mirvane-setup-"))
         self.addCleanup(shutil.rmtree, self.bin, True)
         self.bin.chmod(0o755)
