@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
   release_display();
   std::string plotter_note;
   double lines = plotter_lines_per_second(plotter_note);
+  std::string paper_note;
+  double paper = paper_megabytes_per_second(paper_note);
 
   double walk_ratio = median(r.walk_vs_bare);
   double window_cost = 1 - median(r.window_vs_walk);
@@ -126,6 +128,12 @@ int main(int argc, char** argv) {
   std::printf("| 6. driver pass | %.0f k particles/s; the walk alone %.0f k | at least 0.9 of the walk alone | %.3f | %s |\n",
               median(r.pass) / 1e3, median(r.walk_particles) / 1e3, pass_ratio,
               verdict(pass_ratio >= 0.9));
+  if (paper > 0)
+    std::printf("| 7. mirvane-paper, capture to SVG and HP-GL | %.0f MB/s (%s) | at least 200 MB/s | %.0f MB/s | %s |\n",
+                paper, paper_note.c_str(), paper, verdict(paper >= 200));
+  else
+    std::printf("| 7. mirvane-paper, capture to SVG and HP-GL | failed: %s | at least 200 MB/s | | |\n",
+                paper_note.c_str());
   std::printf("\nFigures are medians over the growths, each growth's the faster of its two runs; a "
               "ratio is the median of the growths' own ratios, and so need not match the ratio "
               "of two medians when the machine changes speed during the run. During row 1 the "

@@ -34,6 +34,10 @@ double repaint_seconds();
 // channel.cpp: plotter lines a second into a FIFO read by another thread; 0 on failure.
 double plotter_lines_per_second(std::string& note);
 
+// paper_rate.cpp: mirvane-paper's conversion of a large capture, megabytes of input a second,
+// the slower of SVG and HP-GL; note tells both, or why there is no figure (0 then).
+double paper_megabytes_per_second(std::string& note);
+
 // own_display.cpp: makes sure DISPLAY names an X display, starting Xvfb when there is none;
 // false (with the reason in note) when neither works.
 bool ensure_display(std::string& note);

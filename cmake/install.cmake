@@ -72,7 +72,10 @@ particle count, the particles held and the timings.
 
 The picture appears in a window when a display is reachable, or else in
 the terminal in Unicode braille. Optionally every particle that sticks is
-also drawn on a pen plotter on the printer port.]])
+also drawn on a pen plotter on the printer port.
+
+The companion command mirvane-paper draws a captured plotter stream as an
+SVG picture, or translates it, live, into HP-GL for a pen plotter.]])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # Debian keeps the programs of its games section in /usr/games; `make install` keeps bin/.

@@ -109,6 +109,7 @@ class InstalledTree(unittest.TestCase):
 
     def test_files_land_where_debian_looks(self):
         expected = ["bin/mirvane", "share/man/man6/mirvane.6.gz",
+                    "bin/mirvane-paper", "share/man/man1/mirvane-paper.1.gz",
                     "share/doc/mirvane/copyright", "share/doc/mirvane/changelog.gz",
                     DESKTOP_ENTRY, METAINFO]
         if (SOURCE_DIR / "README.md").exists():
@@ -117,6 +118,7 @@ class InstalledTree(unittest.TestCase):
             with self.subTest(name=name):
                 self.assertTrue((self.root / name).is_file(), f"{name} not installed")
         self.assertTrue(os.access(self.root / "bin/mirvane", os.X_OK))
+        self.assertTrue(os.access(self.root / "bin/mirvane-paper", os.X_OK))
         installed = {p.relative_to(self.root).as_posix()
                      for p in self.root.rglob("*") if not p.is_dir()}
         self.assertEqual(installed, set(expected))
@@ -135,7 +137,8 @@ class InstalledTree(unittest.TestCase):
 
     def test_compressed_files_are_reproducible(self):
         # gzip -n: no file name and a zero time stamp in the header, so rebuilds give equal bytes.
-        for name in ["share/man/man6/mirvane.6.gz", "share/doc/mirvane/changelog.gz"]:
+        for name in ["share/man/man6/mirvane.6.gz", "share/man/man1/mirvane-paper.1.gz",
+                     "share/doc/mirvane/changelog.gz"]:
             with self.subTest(name=name):
                 header = (self.root / name).read_bytes()[:10]
                 self.assertEqual(header[:2], b"\x1f\x8b")
@@ -154,6 +157,25 @@ class InstalledTree(unittest.TestCase):
         self.assertTrue(after_clear.startswith(BANNER), repr(after_clear))
         self.assertEqual(after_clear[len(BANNER):].strip(), "", "output after the question")
         self.assertNotIn(ALTERNATE_SCREEN, out, "graphics mode was opened")
+
+    def test_paper_manual_page_renders_without_warnings(self):
+        path = self.root / "share/man/man1/mirvane-paper.1.gz"
+        page = gzip.decompress(path.read_bytes())
+        self.assertEqual(page, (SOURCE_DIR / "man/mirvane-paper.1").read_bytes())
+        groff = subprocess.run(["groff", "-ww", "-z", "-man"], input=page, capture_output=True)
+        self.assertEqual((groff.returncode, groff.stderr.decode()), (0, ""))
+        if shutil.which("man") is None:
+            return
+        env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
+        man = subprocess.run(["man", "--warnings", "-l", str(path)], env=env, capture_output=True,
+                             text=True)
+        self.assertEqual((man.returncode, man.stderr), (0, ""))
+        text = re.sub(r".\x08", "", man.stdout)
+        for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "INPUT", "EXIT STATUS",
+                        "EXAMPLES"]:
+            self.assertRegex(text, rf"(?m)^{heading}$")
+        self.assertIn("mirvane-paper - draw mirvane's plotter stream as SVG",
+                      " ".join(text.split()))
 
     def test_manual_page_renders_without_warnings(self):
         page = gzip.decompress((self.root / "share/man/man6/mirvane.6.gz").read_bytes())
@@ -203,9 +225,13 @@ class DebianPackage(unittest.TestCase):
         listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True,
                                  check=True).stdout
         for name in ["./usr/games/mirvane", "./usr/share/man/man6/mirvane.6.gz",
+                     "./usr/bin/mirvane-paper", "./usr/share/man/man1/mirvane-paper.1.gz",
+                     "./usr/share/lintian/overrides/mirvane",
                      "./usr/share/doc/mirvane/copyright"] + \
                 ["./usr/" + name for name, _ in VALIDATORS]:
             self.assertRegex(listing, rf"(?m) {re.escape(name)}$")
+        # The converter is no game: it stays in /usr/bin, and only it does.
+        self.assertEqual(re.findall(r"(?m) \./usr/bin/(\S+)$", listing), ["mirvane-paper"])
 
         unpacked = self.outdir / "unpacked"
         subprocess.run(["dpkg-deb", "-x", deb, str(unpacked)], check=True)
