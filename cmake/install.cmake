@@ -37,6 +37,7 @@ add_custom_target(mirvane_docs ALL DEPENDS ${MIRVANE_GZIPPED})
 # _FORTIFY_SOURCE needs optimisation, and the sanitizer builds are Debug.
 set(MIRVANE_FORTIFY "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 target_compile_options(mirvane_core PRIVATE "${MIRVANE_FORTIFY}")
+target_compile_options(mirvane_window PRIVATE "${MIRVANE_FORTIFY}")
 target_compile_options(mirvane PRIVATE "${MIRVANE_FORTIFY}")
 target_link_options(mirvane PRIVATE LINKER:-z,relro LINKER:-z,now)
 
