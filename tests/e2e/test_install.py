@@ -34,8 +34,10 @@ GUARD_SECONDS = 60
 # under the prefix, each with the tool that checks it.
 DESKTOP_ENTRY = "share/applications/mirvane.desktop"
 METAINFO = "share/metainfo/io.github.mirvane.Mirvane.metainfo.xml"
+ICON = "share/icons/hicolor/scalable/apps/mirvane.svg"
 VALIDATORS = [(DESKTOP_ENTRY, ["desktop-file-validate"]),
-              (METAINFO, ["appstreamcli", "validate", "--no-net"])]
+              (METAINFO, ["appstreamcli", "validate", "--no-net"]),
+              (ICON, ["rsvg-convert"])]  # renders it, or fails on a broken picture
 
 
 def desktop_entry(path):
@@ -111,7 +113,7 @@ class InstalledTree(unittest.TestCase):
         expected = ["bin/mirvane", "share/man/man6/mirvane.6.gz",
                     "bin/mirvane-paper", "share/man/man1/mirvane-paper.1.gz",
                     "share/doc/mirvane/copyright", "share/doc/mirvane/changelog.gz",
-                    DESKTOP_ENTRY, METAINFO]
+                    DESKTOP_ENTRY, METAINFO, ICON]
         if (SOURCE_DIR / "README.md").exists():
             expected.append("share/doc/mirvane/README.md")
         for name in expected:
@@ -128,6 +130,9 @@ class InstalledTree(unittest.TestCase):
         self.assertEqual(entry["Exec"].split()[0], "mirvane")
         self.assertTrue((self.root / "bin" / entry["Exec"].split()[0]).is_file())
         self.assertEqual(entry["Terminal"], "true", "the question is asked in a terminal")
+        self.assertEqual(Path(ICON).name, entry["Icon"] + ".svg")
+        self.assertEqual((self.root / ICON).read_bytes(),
+                         (BUILD_DIR / "icon/mirvane.svg").read_bytes())
         meta = ElementTree.parse(self.root / METAINFO).getroot()
         self.assertEqual(meta.findtext("launchable[@type='desktop-id']"),
                          Path(DESKTOP_ENTRY).name)
@@ -240,8 +245,9 @@ class DebianPackage(unittest.TestCase):
                 if shutil.which(tool[0]) is None:
                     self.skipTest(f"{tool[0]} is not installed (scripts/setup installs it)")
                 check = subprocess.run(tool + [str(unpacked / "usr" / name)],
-                                       capture_output=True, text=True)
-                self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+                                       capture_output=True)
+                self.assertEqual(check.returncode, 0,
+                                 (check.stdout + check.stderr).decode(errors="replace"))
 
         lint = subprocess.run(["lintian", "--fail-on", "error,warning", deb],
                               capture_output=True, text=True)
