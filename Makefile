@@ -31,11 +31,11 @@ UNITS = ctest --test-dir $(1) -L unit --output-on-failure -j $(JOBS) $(2) >$(1)/
   && grep 'tests passed' $(1)/test.log || { cat $(1)/test.log; exit 1; }
 
 sanitize: setup
-	@echo "Unit tests under AddressSanitizer and UBSan (about 15 s the first time)..."
+	@echo "Unit tests under AddressSanitizer and UBSan (about 20 s the first time)..."
 	@$(call CONFIGURE,$(BUILD)-asan,Debug,-DMIRVANE_SANITIZE=address$(,)undefined)
 	@$(call COMPILE,$(BUILD)-asan,--target unit_tests)
 	@UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(call UNITS,$(BUILD)-asan,)
-	@echo "Frame hand-over under ThreadSanitizer (about 10 s the first time)..."
+	@echo "Frame hand-over under ThreadSanitizer (about 15 s the first time)..."
 	@$(call CONFIGURE,$(BUILD)-tsan,Debug,-DMIRVANE_SANITIZE=thread)
 	@$(call COMPILE,$(BUILD)-tsan,--target unit_tests)
 	@TSAN_OPTIONS=halt_on_error=1 $(call UNITS,$(BUILD)-tsan,-R 'FrameHandover')
