@@ -4,12 +4,13 @@ import os
 import re
 import select
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
 import unittest
 from pathlib import Path
+
+from harness import default_signals
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
 BUILDING = b"Building mirvane (about 10 s the first time)...\n"
@@ -21,11 +22,6 @@ BANNER = (b"                       Mirvane Fractal Generator\n"
 # Generous; the line is due before the build starts, and the build alone takes ten seconds.
 FIRST_LINE_SECONDS = 5
 GUARD_SECONDS = 600
-
-
-def default_signals():
-    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-    signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 
 
 def newcomer_env():
