@@ -15,8 +15,10 @@ uint32_t average_pixel(const icon_picture& p, int px, int py, int size) {
   for (int sy = 0; sy < samples; ++sy)
     for (int sx = 0; sx < samples; ++sx) {
       double u = (px * samples + sx + 0.5) * step, v = (py * samples + sy + 0.5) * step;
-      if (!p.inside_square(u, v)) continue;
-      uint32_t rgb = p.set_at(u, v) ? p.colour : p.background;
+      // As the SVG paints: the square, then the aggregate over it.
+      bool set = p.set_at(u, v);
+      if (!set && !p.inside_square(u, v)) continue;
+      uint32_t rgb = set ? p.colour : p.background;
       r += rgb >> 16 & 0xFF, g += rgb >> 8 & 0xFF, b += rgb & 0xFF, a += 1;
     }
   if (a == 0) return 0;
