@@ -27,18 +27,18 @@ check: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The sanitizer runs print only their summary line, or everything when a test fails.
-UNITS = ctest --test-dir $(1) -L unit --output-on-failure -j $(JOBS) $(2) >$(1)/test.log 2>&1 \
+UNITS = ctest --test-dir $(1) --output-on-failure -j $(JOBS) $(2) >$(1)/test.log 2>&1 \
   && grep 'tests passed' $(1)/test.log || { cat $(1)/test.log; exit 1; }
 
 sanitize: setup
 	@echo "Unit tests under AddressSanitizer and UBSan (about 20 s the first time)..."
 	@$(call CONFIGURE,$(BUILD)-asan,Debug,-DMIRVANE_SANITIZE=address$(,)undefined)
 	@$(call COMPILE,$(BUILD)-asan,--target unit_tests)
-	@UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(call UNITS,$(BUILD)-asan,)
+	@UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(call UNITS,$(BUILD)-asan,-L unit)
 	@echo "Frame hand-over under ThreadSanitizer (about 15 s the first time)..."
 	@$(call CONFIGURE,$(BUILD)-tsan,Debug,-DMIRVANE_SANITIZE=thread)
 	@$(call COMPILE,$(BUILD)-tsan,--target unit_tests)
-	@TSAN_OPTIONS=halt_on_error=1 $(call UNITS,$(BUILD)-tsan,-R 'FrameHandover')
+	@TSAN_OPTIONS=halt_on_error=1 $(call UNITS,$(BUILD)-tsan,-L unit -R 'FrameHandover')
 
 bench: build
 	@if [ -x $(BUILD)/mirvane_bench ]; then ./$(BUILD)/mirvane_bench; else echo "no benchmark built yet"; fi
