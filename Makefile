@@ -1,4 +1,5 @@
-# The front door: `make run` and `make test` install what is missing, build, and go.
+# The front door: `make run` and `make test` install what is missing, build, and go. Each stage
+# a person waits for says so in one line as it starts; its own output shows only if it fails.
 BUILD := build
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
@@ -11,6 +12,7 @@ setup:
 	@scripts/setup
 
 build: setup
+	@echo "Building mirvane (about 10 s the first time)..."
 	@$(call CONFIGURE,$(BUILD),Release,)
 	@$(call COMPILE,$(BUILD))
 
@@ -21,15 +23,22 @@ run: build
 test: sanitize check
 
 check: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@echo "Running the whole suite (about a minute)..."
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The sanitizer runs print only their summary line, or everything when a test fails.
+UNITS = ctest --test-dir $(1) --output-on-failure -j $(JOBS) $(2) >$(1)/test.log 2>&1 \
+  && grep 'tests passed' $(1)/test.log || { cat $(1)/test.log; exit 1; }
 
 sanitize: setup
-	$(call CONFIGURE,$(BUILD)-asan,Debug,-DMIRVANE_SANITIZE=address$(,)undefined)
-	$(call COMPILE,$(BUILD)-asan,--target unit_tests thread_tests)
-	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --test-dir $(BUILD)-asan -L 'unit|thread' --output-on-failure -j $(JOBS)
-	$(call CONFIGURE,$(BUILD)-tsan,Debug,-DMIRVANE_SANITIZE=thread)
-	$(call COMPILE,$(BUILD)-tsan,--target thread_tests)
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)-tsan -L thread --no-tests=error --output-on-failure
+	@echo "Unit tests under AddressSanitizer and UBSan (about 20 s the first time)..."
+	@$(call CONFIGURE,$(BUILD)-asan,Debug,-DMIRVANE_SANITIZE=address$(,)undefined)
+	@$(call COMPILE,$(BUILD)-asan,--target unit_tests thread_tests)
+	@UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(call UNITS,$(BUILD)-asan,-L 'unit|thread')
+	@echo "Thread tests under ThreadSanitizer (about 15 s the first time)..."
+	@$(call CONFIGURE,$(BUILD)-tsan,Debug,-DMIRVANE_SANITIZE=thread)
+	@$(call COMPILE,$(BUILD)-tsan,--target thread_tests)
+	@TSAN_OPTIONS=halt_on_error=1 $(call UNITS,$(BUILD)-tsan,-L thread --no-tests=error)
 
 bench: build
 	@if [ -x $(BUILD)/mirvane_bench ]; then ./$(BUILD)/mirvane_bench; else echo "no benchmark built yet"; fi

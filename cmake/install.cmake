@@ -50,6 +50,11 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
   list(APPEND MIRVANE_DOCS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 endif()
 install(FILES ${MIRVANE_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT mirvane)
+# The desktop's menu entry and what a software centre shows.
+install(FILES ${MIRVANE_PACKAGING_DIR}/mirvane.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT mirvane)
+install(FILES ${MIRVANE_PACKAGING_DIR}/io.github.mirvane.Mirvane.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT mirvane)
 
 # The Debian package. Its dependencies come from the libraries the program links
 # (dpkg-shlibdeps), so there is no list to keep by hand.

@@ -7,6 +7,7 @@
 
 #include "display/palette.h"
 #include "display/presenter.h"
+#include "icon/window_icon.h"  // made at build time by icon/, from the menu's icon
 
 namespace {
 constexpr char title[] = "Mirvane Fractal Generator";
@@ -69,6 +70,13 @@ class window_presenter final : public presenter {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  screen_width, screen_height);
     if (!texture_) return false;
+    // After the renderer, which may have made the window anew.
+    if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(window_icon_pixels), window_icon_size, window_icon_size, 32,
+            window_icon_size * 4, SDL_PIXELFORMAT_ARGB8888)) {
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+    }
     SDL_ShowWindow(window_);
     redraw();
     return true;

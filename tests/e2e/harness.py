@@ -22,6 +22,18 @@ BANNER = (b"\x1b[H\x1b[2J"
           b"Plotter (Y/N)")
 
 
+def default_signals():
+    """For a child's preexec_fn: SIGPIPE and SIGXFSZ back to their defaults, as a shell starts
+    a program; Python ignores both, and its children would inherit that."""
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+
+
+def as_from_a_shell_on_its_terminal():
+    default_signals()
+    __import__("fcntl").ioctl(0, termios.TIOCSCTTY, 0)
+
+
 def plain_env(display=None):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     if display:
@@ -40,7 +52,7 @@ class Pty:
         self.proc = subprocess.Popen(
             [os.path.abspath(PROGRAM)], stdin=self.slave, stdout=self.slave, stderr=self.slave,
             cwd=self.folder, env=env, start_new_session=True,
-            preexec_fn=lambda: __import__("fcntl").ioctl(0, termios.TIOCSCTTY, 0))
+            preexec_fn=as_from_a_shell_on_its_terminal)
 
     def send(self, data):
         os.write(self.master, data)

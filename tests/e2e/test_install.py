@@ -10,6 +10,8 @@ import subprocess
 import tempfile
 import time
 import unittest
+import xml.etree.ElementTree as ElementTree
+from configparser import ConfigParser
 from pathlib import Path
 
 MIRVANE = Path(os.environ.get("MIRVANE", "")).resolve()
@@ -27,6 +29,27 @@ ALTERNATE_SCREEN = "\x1b[?1049h"
 
 # Only a guard against a hung program; nothing here measures speed.
 GUARD_SECONDS = 60
+
+# What a desktop needs to show the program in its menu and a software centre to list it,
+# under the prefix, each with the tool that checks it.
+DESKTOP_ENTRY = "share/applications/mirvane.desktop"
+METAINFO = "share/metainfo/io.github.mirvane.Mirvane.metainfo.xml"
+ICON = "share/icons/hicolor/scalable/apps/mirvane.svg"
+VALIDATORS = [(DESKTOP_ENTRY, ["desktop-file-validate"]),
+              (METAINFO, ["appstreamcli", "validate", "--no-net"]),
+              (ICON, ["rsvg-convert"])]  # renders it, or fails on a broken picture
+
+
+def desktop_entry(path):
+    entry = ConfigParser(interpolation=None)
+    entry.optionxform = str  # keys are case-sensitive
+    entry.read(path, encoding="utf-8")
+    return entry["Desktop Entry"]
+
+
+def project_version():
+    cache = (BUILD_DIR / "CMakeCache.txt").read_text()
+    return re.search(r"(?m)^CMAKE_PROJECT_VERSION:STATIC=(.*)$", cache)[1]
 
 
 def run_on_pty(argv, cwd, env, answer):
@@ -89,7 +112,8 @@ class InstalledTree(unittest.TestCase):
     def test_files_land_where_debian_looks(self):
         expected = ["bin/mirvane", "share/man/man6/mirvane.6.gz",
                     "bin/mirvane-paper", "share/man/man1/mirvane-paper.1.gz",
-                    "share/doc/mirvane/copyright", "share/doc/mirvane/changelog.gz"]
+                    "share/doc/mirvane/copyright", "share/doc/mirvane/changelog.gz",
+                    DESKTOP_ENTRY, METAINFO, ICON]
         if (SOURCE_DIR / "README.md").exists():
             expected.append("share/doc/mirvane/README.md")
         for name in expected:
@@ -100,6 +124,21 @@ class InstalledTree(unittest.TestCase):
         installed = {p.relative_to(self.root).as_posix()
                      for p in self.root.rglob("*") if not p.is_dir()}
         self.assertEqual(installed, set(expected))
+
+    def test_menu_entry_and_metadata_point_at_what_is_installed(self):
+        entry = desktop_entry(self.root / DESKTOP_ENTRY)
+        self.assertEqual(entry["Exec"].split()[0], "mirvane")
+        self.assertTrue((self.root / "bin" / entry["Exec"].split()[0]).is_file())
+        self.assertEqual(entry["Terminal"], "true", "the question is asked in a terminal")
+        self.assertEqual(Path(ICON).name, entry["Icon"] + ".svg")
+        self.assertEqual((self.root / ICON).read_bytes(),
+                         (BUILD_DIR / "icon/mirvane.svg").read_bytes())
+        meta = ElementTree.parse(self.root / METAINFO).getroot()
+        self.assertEqual(meta.findtext("launchable[@type='desktop-id']"),
+                         Path(DESKTOP_ENTRY).name)
+        self.assertEqual(meta.findtext("provides/binary"), "mirvane")
+        self.assertEqual(meta.find("project_license").text, "MIT")
+        self.assertEqual(meta.find("releases/release").get("version"), project_version())
 
     def test_compressed_files_are_reproducible(self):
         # gzip -n: no file name and a zero time stamp in the header, so rebuilds give equal bytes.
@@ -170,7 +209,7 @@ class DebianPackage(unittest.TestCase):
         self.outdir = Path(tempfile.mkdtemp(prefix="mirvane-deb-"))
         self.addCleanup(shutil.rmtree, self.outdir, ignore_errors=True)
 
-    def test_package_builds_and_lintian_finds_no_error(self):
+    def test_package_builds_and_lintian_finds_no_error_or_warning(self):
         cpack = subprocess.run(["cpack", "-G", "DEB", "--config",
                                 str(BUILD_DIR / "CPackConfig.cmake"), "-B", str(self.outdir)],
                                cwd=BUILD_DIR, capture_output=True, text=True)
@@ -193,15 +232,27 @@ class DebianPackage(unittest.TestCase):
         for name in ["./usr/games/mirvane", "./usr/share/man/man6/mirvane.6.gz",
                      "./usr/bin/mirvane-paper", "./usr/share/man/man1/mirvane-paper.1.gz",
                      "./usr/share/lintian/overrides/mirvane",
-                     "./usr/share/doc/mirvane/copyright"]:
+                     "./usr/share/doc/mirvane/copyright"] + \
+                ["./usr/" + name for name, _ in VALIDATORS]:
             self.assertRegex(listing, rf"(?m) {re.escape(name)}$")
         # The converter is no game: it stays in /usr/bin, and only it does.
         self.assertEqual(re.findall(r"(?m) \./usr/bin/(\S+)$", listing), ["mirvane-paper"])
 
+        unpacked = self.outdir / "unpacked"
+        subprocess.run(["dpkg-deb", "-x", deb, str(unpacked)], check=True)
+        for name, tool in VALIDATORS:
+            with self.subTest(name=name):
+                if shutil.which(tool[0]) is None:
+                    self.skipTest(f"{tool[0]} is not installed (scripts/setup installs it)")
+                check = subprocess.run(tool + [str(unpacked / "usr" / name)],
+                                       capture_output=True)
+                self.assertEqual(check.returncode, 0,
+                                 (check.stdout + check.stderr).decode(errors="replace"))
+
         lint = subprocess.run(["lintian", "--fail-on", "error,warning", deb],
                               capture_output=True, text=True)
-        errors = [line for line in lint.stdout.splitlines() if line[:2] in ("E:", "W:")]
-        self.assertEqual(errors, [], lint.stdout)
+        complaints = [line for line in lint.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(complaints, [], lint.stdout)
         self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
 
 

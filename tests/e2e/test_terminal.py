@@ -137,16 +137,34 @@ class Pane:
         with open(path) as f:
             return f.read().strip()
 
-    def program_pid(self):
-        shell = int(self.tmux("display", "-p", "#{pane_pid}"))
-        for entry in os.listdir("/proc"):
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    if int(f.read().rsplit(")", 1)[1].split()[1]) == shell:
-                        return int(entry)
-            except (OSError, ValueError, IndexError):
-                pass
-        raise AssertionError("no program under the pane's shell")
+    def program_pid(self, timeout=10.0):
+        """The program among the pane's processes, known by its executable: what stands
+        between it and the pane (the login shell tmux starts the command with, the wrapper)
+        differs from one user to the next."""
+        program = os.path.realpath(PROGRAM)
+        root = int(self.tmux("display", "-p", "#{pane_pid}"))
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            parents = {}
+            for entry in os.listdir("/proc"):
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+                except (OSError, ValueError, IndexError):
+                    pass
+            below, todo = set(), [root]
+            while todo:
+                pid = todo.pop()
+                below.add(pid)
+                todo += [child for child, parent in parents.items() if parent == pid]
+            for pid in sorted(below):
+                try:
+                    if os.path.realpath("/proc/%d/exe" % pid) == program:
+                        return pid
+                except OSError:
+                    pass
+            time.sleep(0.05)
+        raise AssertionError("no %s among the pane's processes" % program)
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, env=self.env)

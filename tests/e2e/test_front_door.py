@@ -1,0 +1,146 @@
+"""The two commands as a newcomer meets them: `make run` on a fresh clone says what it is doing
+before it builds, then asks its question; scripts/setup without the right to install."""
+import os
+import re
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from harness import default_signals
+
+SOURCE_DIR = Path(__file__).resolve().parents[2]
+BUILDING = b"Building mirvane (about 10 s the first time)...\n"
+# Standard output is a pipe: no screen clearing, and the answer is not echoed.
+BANNER = (b"                       Mirvane Fractal Generator\n"
+          b"                           -+- Halvermoss -+-\n"
+          b"\n"
+          b"Plotter (Y/N)\n")
+# Generous; the line is due before the build starts, and the build alone takes ten seconds.
+FIRST_LINE_SECONDS = 5
+GUARD_SECONDS = 600
+
+
+def newcomer_env():
+    """No display, and nothing of the make that may have started this suite: a sub-make's
+    flags would add "Entering directory" lines and point at a job server it does not have."""
+    drop = ("DISPLAY", "WAYLAND_DISPLAY", "MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES")
+    return {k: v for k, v in os.environ.items() if k not in drop}
+
+
+def is_git_checkout():
+    return shutil.which("git") is not None and subprocess.run(
+        ["git", "-C", str(SOURCE_DIR), "rev-parse", "--is-inside-work-tree"],
+        capture_output=True).returncode == 0
+
+
+@unittest.skipUnless(is_git_checkout(), "the sources are not a git checkout")
+class FreshClone(unittest.TestCase):
+    """The committed sources, cloned into a folder of their own."""
+
+    def make_run(self, clone, answer=b"n\n"):
+        """`make run` with the answer piped in; (standard output, standard error, exit code,
+        seconds to the first line, whether the program was built by then)."""
+        run = subprocess.Popen(["make", "run"], cwd=clone, env=newcomer_env(),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, preexec_fn=default_signals)
+        self.addCleanup(lambda: run.poll() is None and run.kill())
+        run.stdin.write(answer)
+        run.stdin.close()
+        start = time.monotonic()
+        out, first_line, built_by_then = b"", None, None
+        while time.monotonic() < start + GUARD_SECONDS:
+            if not select.select([run.stdout], [], [], 1)[0]:
+                continue
+            chunk = os.read(run.stdout.fileno(), 4096)
+            if not chunk:
+                break
+            out += chunk
+            if first_line is None and b"\n" in out:
+                first_line = time.monotonic() - start
+                built_by_then = (clone / "build" / "mirvane").exists()
+        else:
+            run.kill()
+        code = run.wait()
+        err = run.stderr.read()
+        run.stdout.close()
+        run.stderr.close()
+        return out, err, code, first_line, built_by_then
+
+    def test_make_run_says_it_is_building_then_asks(self):
+        with tempfile.TemporaryDirectory(prefix="mirvane-clone-") as folder:
+            clone = Path(folder) / "mirvane"
+            subprocess.run(["git", "clone", "--quiet", str(SOURCE_DIR), str(clone)], check=True)
+
+            out, err, code, first_line, built = self.make_run(clone)
+            # Everything is installed by now (the suite needs it), so setup says nothing.
+            self.assertEqual(out, BUILDING + BANNER, err)
+            self.assertLess(first_line, FIRST_LINE_SECONDS)
+            self.assertFalse(built, "the first line came only after the build")
+            # No display, and the input a pipe: the answer leads to no picture, exit 1.
+            self.assertEqual(code, 2, err)
+            self.assertRegex(err.decode(), r"\brun\] Error 1$")
+
+            # Up to date: the one line again, and nothing else before the program.
+            out, err, code, _, _ = self.make_run(clone, b"")
+            self.assertEqual((out, code), (BUILDING + BANNER, 0), err)
+
+
+def fake_dpkg_query(installed):
+    """A dpkg-query that knows only these packages, answering as the real one does to the
+    format scripts/setup asks for."""
+    lines = "".join(f"installed {p}\\n" for p in installed)
+    return f"#!/bin/sh\nprintf '{lines}'\nexit 1\n"
+
+
+class SetupWithoutRights(unittest.TestCase):
+    """scripts/setup run by an ordinary user on a machine without sudo."""
+
+    def setUp(self):
+        self.packages = re.search(r'PACKAGES="([^"]*)"', (SOURCE_DIR / "scripts/setup").read_text())[1]
+        self.packages = self.packages.replace("\\\n", " ").split()
+        self.user = []
+        if os.geteuid() == 0:
+            if shutil.which("setpriv") is None:
+                self.skipTest("needs setpriv to run as an ordinary user")
+            self.user = [shutil.which("setpriv"), "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        self.bin = Path(tempfile.mkdtemp(prefix="mirvane-setup-"))
+        self.addCleanup(shutil.rmtree, self.bin, True)
+        self.bin.chmod(0o755)
+        # Only what the script itself uses, and apt-get leaving a mark if it is ever run.
+        for tool in ["sed", "tr", "id", "cat", "rm", "mktemp"]:
+            (self.bin / tool).symlink_to(shutil.which(tool))
+        # A copy the other user can read wherever the sources are.
+        self.setup = self.bin / "setup"
+        shutil.copy(SOURCE_DIR / "scripts/setup", self.setup)
+        self.setup.chmod(0o755)
+        self.mark = self.bin / "apt-get-was-run"
+        (self.bin / "apt-get").write_text(f"#!/bin/sh\n: > {self.mark}\n")
+        (self.bin / "apt-get").chmod(0o755)
+
+    def test_one_line_names_the_missing_packages_and_the_command(self):
+        for missing in ([], ["desktop-file-utils", "appstream"], self.packages):
+            with self.subTest(missing=missing):
+                query = self.bin / "dpkg-query"
+                query.write_text(fake_dpkg_query([p for p in self.packages if p not in missing]))
+                query.chmod(0o755)
+                done = subprocess.run(self.user + ["/bin/sh", str(self.setup)],
+                                      env={"PATH": str(self.bin), "HOME": "/"},
+                                      capture_output=True, text=True, cwd="/",
+                                      preexec_fn=default_signals, timeout=60)
+                self.assertFalse(self.mark.exists(), "apt-get was run without the rights")
+                if not missing:
+                    self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "", ""))
+                    continue
+                self.assertNotEqual(done.returncode, 0)
+                self.assertEqual(done.stdout, "")
+                names = " ".join(missing)
+                self.assertEqual(done.stderr, f"Missing packages: {names}. "
+                                              f"Install them as root with: apt-get install {names}\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
