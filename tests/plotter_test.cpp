@@ -124,11 +124,16 @@ TEST_F(PlotterStream, IsByteExact) {
   }
 }
 
-TEST_F(PrinterChannel, OpeningEmptiesACaptureFileAndSendsNothing) {
+// Opening sends nothing and leaves the last run's capture whole (a run answered N never
+// writes); the run's first line empties it.
+TEST_F(PrinterChannel, ACaptureIsEmptiedByTheFirstLineOnly) {
   put("LPT1", "an earlier run's stream\r\n");
   lst_open();
   EXPECT_FALSE(lst_failed());
-  EXPECT_EQ(fs::file_size("LPT1"), 0u);
+  EXPECT_EQ(slurp("LPT1"), "an earlier run's stream\r\n");
+  INIT_PLOTTER();
+  PLOT_LINE(1, 2, 3, 4);
+  EXPECT_EQ(slurp("LPT1"), CRLF({"RE;", "HO;", "LN 1,2,3,4;"}));
 }
 
 TEST_F(PrinterChannel, EachLineReachesTheReaderAsSoonAsItIsComplete) {

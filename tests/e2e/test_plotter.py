@@ -56,18 +56,21 @@ class WithoutDisplay(unittest.TestCase):
     """Pipes on both ends and no display: the program stops where graphics would begin."""
 
     def test_only_a_yes_reaches_the_port(self):
-        cases = [  # answer lines, exit code, what the port receives
-            (b"n\n", 1, b""),
+        """A yes empties the last run's capture and starts the plotter; anything else leaves
+        the capture as it was."""
+        earlier = b"an earlier run's stream\r\n"
+        cases = [  # answer lines, exit code, what the port holds afterwards
+            (b"n\n", 1, earlier),
             (b"y\n", 1, START_UP),
             (b"\nmaybe\nYes\n", 1, START_UP),  # asked three times, started once
-            (b"", 0, b""),  # input ends before an answer: no graphics, nothing sent
+            (b"", 0, earlier),  # input ends before an answer: no graphics, nothing sent
         ]
         for answer, code, stream in cases:
             with self.subTest(answer=answer):
                 where = folder()
                 self.addCleanup(shutil.rmtree, where, True)
                 with open(os.path.join(where, "LPT1"), "wb") as f:
-                    f.write(b"an earlier run's stream\r\n")
+                    f.write(earlier)
                 run = subprocess.run([os.path.abspath(PROGRAM)], input=answer, cwd=where,
                                      env=plain_env(), capture_output=True, timeout=30)
                 self.assertEqual(run.returncode, code)
