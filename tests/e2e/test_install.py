@@ -12,6 +12,8 @@ import time
 import unittest
 from pathlib import Path
 
+from harness import shell_signals
+
 MIRVANE = Path(os.environ.get("MIRVANE", "")).resolve()
 BUILD_DIR = MIRVANE.parent
 SOURCE_DIR = Path(__file__).resolve().parents[2]
@@ -35,6 +37,7 @@ def run_on_pty(argv, cwd, env, answer):
     pid, fd = pty.fork()
     if pid == 0:
         try:
+            shell_signals()
             os.chdir(cwd)
             os.execve(argv[0], argv, env)
         finally:

@@ -7,7 +7,8 @@ import tempfile
 import time
 import unittest
 
-from harness import PROGRAM, Pty, XvfbTestCase, find_window, plain_env, press_key, screenshot
+from harness import (PROGRAM, Pty, XvfbTestCase, child, find_window, plain_env, press_key,
+                     screenshot)
 
 START_UP = b"RE;\r\nHO;\r\n"
 LINE = re.compile(rb"LN (\d+),(\d+),(\d+),(\d+);")
@@ -72,7 +73,8 @@ class WithoutDisplay(unittest.TestCase):
                 with open(os.path.join(where, "LPT1"), "wb") as f:
                     f.write(earlier)
                 run = subprocess.run([os.path.abspath(PROGRAM)], input=answer, cwd=where,
-                                     env=plain_env(), capture_output=True, timeout=30)
+                                     env=plain_env(), capture_output=True, timeout=30,
+                                     preexec_fn=child())
                 self.assertEqual(run.returncode, code)
                 self.assertEqual(read(os.path.join(where, "LPT1")), stream)
 

@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from harness import PROGRAM, plain_env
+from harness import PROGRAM, child, plain_env
 
 STATUS = re.compile(r"Part: *\d+  Held: *(\d+)  Time: *\d+  Average Time: *\d+\.\d\d  Total Time: *\d+")
 BANNER = ["                       Mirvane Fractal Generator",
@@ -98,9 +98,10 @@ class Pane:
         self.socket_path = self.tmux("display", "-p", "#{socket_path}").strip()
 
     def tmux(self, *args):
+        # The server it may start runs the program: it gets the shell's signals.
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
                               capture_output=True, text=True, env=self.env, check=True,
-                              cwd=self.folder).stdout
+                              cwd=self.folder, preexec_fn=child()).stdout
 
     def lines(self, joined=False):
         """The screen's lines; joined, with the lines the terminal wrapped put together."""
@@ -184,7 +185,7 @@ class BothEndsATerminal(unittest.TestCase):
                     [os.path.abspath(PROGRAM)], cwd=folder, env=plain_env(),
                     stdin=subprocess.PIPE if output_is_terminal else slave,
                     stdout=slave if output_is_terminal else subprocess.PIPE,
-                    stderr=subprocess.PIPE)
+                    stderr=subprocess.PIPE, preexec_fn=child())
                 if output_is_terminal:
                     run.stdin.write(b"n\n")
                     run.stdin.close()
