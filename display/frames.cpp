@@ -120,33 +120,37 @@ sigset_t asynchronous_signals() {
 
 // Bytes waiting on the watched input count as a key; they are never read. An input that can
 // hold no key (a pipe at its end, /dev/null) is no longer watched. A poll and an ioctl that
-// never wait, made by the drawing thread itself.
-bool input_waiting() {
-  if (watched_fd < 0) return false;
+// never wait, made by the drawing thread itself. -1 when nothing is watched.
+int input_bytes() {
+  if (watched_fd < 0) return -1;
   pollfd p{watched_fd, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return false;
+  if (poll(&p, 1, 0) <= 0) return 0;
   int waiting = 0;
   if ((p.revents & POLLIN) && ioctl(watched_fd, FIONREAD, &waiting) == 0 && waiting > 0)
-    return true;
+    return waiting;
   watched_fd = -1;
-  return false;
+  return -1;
 }
 
 void watch_input(int64_t now) {
   if (now < next_key_watch_ns) return;
   next_key_watch_ns = now + key_watch_ns;
-  if (!key_waiting.load(std::memory_order_relaxed) && input_waiting())
+  if (!key_waiting.load(std::memory_order_relaxed) && input_bytes() > 0)
     key_waiting.store(true, std::memory_order_relaxed);
 }
 
 // INITGRAPH waits for the presenter thread's answer and watches the input meanwhile: a window
 // that never opens (a server that takes the connection and never answers) must not keep a key
-// from ending the run. A key ends the wait as a success: the run then ends as any run ended by
-// a key does, after its first particle, and leaves the presenter behind if it is still opening.
+// from ending the run. A key typed during the wait ends it as a success: the run then ends as
+// any run ended by a key does, after its first particle, and leaves the presenter behind if
+// it is still opening. Bytes that were waiting already leave the answer to the presenters, so
+// that a display that is not there is still no graphics mode; they end the run after its
+// first particle.
 bool wait_for_open(std::future<bool>& opened) {
+  const int before = input_bytes();
   for (;;) {
     if (opened.wait_for(open_watch) == std::future_status::ready) return opened.get();
-    if (input_waiting()) {
+    if (input_bytes() > before && before >= 0) {
       key_waiting.store(true);
       return true;
     }

@@ -7,8 +7,8 @@
 // Starts the presenter thread, which tries the candidates in order and keeps the first that
 // opens; false when none does. Asynchronous signals stay blocked on that thread, whatever it
 // presents, so their handlers run on the drawing thread.
-// A key on the watched input while the candidates open ends the wait as a success (the run then
-// ends after its first particle).
+// A key typed on the watched input while the candidates open ends the wait as a success (the
+// run then ends after its first particle).
 bool frames_start(presenter_list candidates);
 // Stops the presenter thread, waiting a quarter of a second at most: a presenter stuck in a
 // display call is left behind, the terminal put back without it, and the program then ends

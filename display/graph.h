@@ -57,8 +57,8 @@ inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
 
 // Opens graphics mode with the first presenter that opens: the window, when a display is
 // reachable; else the terminal, when standard input and output are both terminals. The
-// arguments are taken for the calling convention and left as they are. A key waiting on the
-// watched input ends a wait for a window that does not open as a success. A display lost
+// arguments are taken for the calling convention and left as they are. A key typed on the
+// watched input while a window is slow to open, or never opens, ends the wait as a success. A display lost
 // during the run ends it as a key does; GRAPHRESULT gives graph_display_lost after CLOSEGRAPH.
 void INITGRAPH(int16_t& GRAPHDRIVER, int16_t& GRAPHMODE, const char* PATHTODRIVER);
 int16_t GRAPHRESULT();

@@ -41,6 +41,7 @@ TEST(FrameHandover, SnapshotsReachThePresenterWhole) {
 // it go, or loses its display once it has shown a frame. It tells the test when it is gone.
 struct Sickness {
   bool hang_in_open = false, hang_in_show = false, lose_display = false;
+  bool fail_open_slowly = false;  // no display here, found out only after a while
   std::atomic<bool> released{false}, shown{false}, destroyed{false};
 };
 
@@ -50,7 +51,8 @@ class sick_presenter final : public presenter {
   ~sick_presenter() override { s_.destroyed = true; }
   bool open() override {
     if (s_.hang_in_open) hang();
-    return true;
+    if (s_.fail_open_slowly) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return !s_.fail_open_slowly;
   }
   void show(const snapshot&) override {
     s_.shown = true;
@@ -106,16 +108,31 @@ class Faults : public ::testing::Test {
   int keys_[2];
 };
 
-TEST_F(Faults, AKeyEndsTheWaitForAWindowThatNeverOpens) {
+// A key typed while INITGRAPH waits ends the wait; the run then ends as any run ended by a
+// key does. A key that was waiting before leaves the answer to the presenters.
+TEST_F(Faults, AKeyTypedDuringTheWaitForAWindowThatNeverOpensEndsIt) {
   sickness_.hang_in_open = true;
-  type_a_key();
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    type_a_key();
+  });
   auto started = clock_type::now();
   start();
+  auto typed = clock_type::now();
+  typist.join();
   EXPECT_EQ(GRAPHRESULT(), GROK);
   EXPECT_TRUE(graph_key_waiting());
   CLOSEGRAPH();  // without the presenter, still opening
-  EXPECT_LT(clock_type::now() - started, std::chrono::seconds(1));
+  EXPECT_LT(clock_type::now() - typed, std::chrono::seconds(1));
+  EXPECT_GE(typed - started, std::chrono::milliseconds(100));
   EXPECT_FALSE(sickness_.destroyed);
+}
+
+TEST_F(Faults, AKeyWaitingAlreadyLeavesTheAnswerToThePresenters) {
+  sickness_.fail_open_slowly = true;
+  type_a_key();
+  start();
+  EXPECT_NE(GRAPHRESULT(), GROK);
 }
 
 TEST_F(Faults, KeysAndTheEndOfTheRunDoNotWaitForAPresenterStuckInShow) {
