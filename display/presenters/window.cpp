@@ -46,7 +46,7 @@ bool is_modifier(SDL_Keycode key) {
 // its own that we cannot reach; an error there parks the thread, and the program leaves
 // without it.
 std::atomic<Display*> window_display{nullptr};
-std::atomic<bool> connection_lost{false};
+std::atomic<bool> connection_lost{false};  // for the program's life: SDL stays on the dead one
 
 int on_io_error(Display* display) {
   connection_lost.store(true);
