@@ -2,16 +2,21 @@
 //
 // The drawing thread owns screen. About 60 times a second frame_tick copies it into the pending
 // snapshot under a lock (some 20 microseconds); the presenter thread swaps that with its own
-// and shows it at leisure, so the walk never waits for a window or a terminal. The same thread
-// keeps the key flag, from the presenter's events and from bytes waiting on the watched input.
+// and shows it at leisure, so the walk never waits for a window or a terminal. The presenter
+// thread reports keys pressed in the window and a lost display; the drawing thread watches the
+// terminal for keys itself and never waits long for the presenter thread, so that no display
+// call, however stuck, keeps a key or the end of the run waiting.
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <future>
@@ -19,6 +24,7 @@
 #include <thread>
 
 #include "display/frames.h"
+#include "display/presenters/terminal.h"
 
 int32_t frame_countdown = 0;
 
@@ -27,7 +33,15 @@ namespace {
 constexpr int32_t work_per_tick = 1 << 14;
 constexpr int32_t work_per_key_poll = 64;
 constexpr int64_t frame_ns = 1'000'000'000 / 60;
+// The terminal is looked at every few milliseconds, at a clock reading the tick takes anyway:
+// two system calls every 5 ms cost the walk nothing measurable.
+constexpr int64_t key_watch_ns = 5'000'000;
 constexpr auto idle_wait = std::chrono::milliseconds(10);
+constexpr auto open_watch = std::chrono::milliseconds(5);
+// How long CLOSEGRAPH waits for the presenter to close. A window closes in tens of
+// milliseconds and the terminal presenter gives up on a terminal that takes nothing sooner;
+// a presenter stuck in a display call never returns, and the run ends without it.
+constexpr auto stop_wait = std::chrono::milliseconds(250);
 
 std::mutex lock;
 std::condition_variable wake;
@@ -35,46 +49,62 @@ snapshot frames[2];
 snapshot* pending = &frames[0];  // filled by the drawing thread
 snapshot* front = &frames[1];    // shown by the presenter thread
 bool pending_ready = false;
-bool stopping = false;
+// Counts the presenter threads stopped: a thread presents while it is the one of its number,
+// so one left behind in a display call never takes a later thread's frames.
+int generation = 0;
 bool running = false;  // drawing thread only
 std::thread presenter_thread;
-int64_t next_frame_ns = 0;  // drawing thread only
+std::future<void> presenter_done;  // ready once the presenter thread has closed its presenter
+int64_t next_frame_ns = 0;      // drawing thread only
+int64_t next_key_watch_ns = 0;  // drawing thread only
+int watched_fd = -1;            // drawing thread only
 
 std::atomic<bool> key_waiting{false};
-std::atomic<int> watched_fd{-1};
+std::atomic<bool> display_lost{false};
 
-// Bytes waiting on the watched input count as a key; they are never read. An input that can
-// hold no key (a pipe at its end, /dev/null) is no longer watched.
-void watch_input() {
-  int fd = watched_fd.load(std::memory_order_relaxed);
-  if (fd < 0 || key_waiting.load(std::memory_order_relaxed)) return;
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return;
-  int waiting = 0;
-  if ((p.revents & POLLIN) && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0)
-    key_waiting.store(true, std::memory_order_relaxed);
-  else
-    watched_fd.store(-1, std::memory_order_relaxed);
+bool over(int mine) {
+  std::lock_guard<std::mutex> held(lock);
+  return generation != mine;
 }
 
-void present_loop(std::unique_ptr<presenter> shown_by) {
+void present_loop(presenter& shown_by, int mine) {
   for (;;) {
     std::unique_lock<std::mutex> held(lock);
-    wake.wait_for(held, idle_wait, [] { return pending_ready || stopping; });
-    if (stopping) break;
+    wake.wait_for(held, idle_wait, [&] { return pending_ready || generation != mine; });
+    if (generation != mine) return;
     bool fresh = pending_ready;
     if (fresh) {
       std::swap(pending, front);
       pending_ready = false;
     }
     held.unlock();
-    if (fresh) shown_by->show(*front);
-    shown_by->continue_output();
-    if (shown_by->poll_events() == presenter_event::key)
-      key_waiting.store(true, std::memory_order_relaxed);
-    watch_input();
+    if (fresh) shown_by.show(*front);
+    shown_by.continue_output();
+    presenter_event event = shown_by.poll_events();
+    if (event == presenter_event::key) key_waiting.store(true, std::memory_order_relaxed);
+    if (event == presenter_event::display_lost) {
+      // Ends the run as a closed window does; CLOSEGRAPH then tells the driver why.
+      display_lost.store(true);
+      key_waiting.store(true);
+      return;
+    }
   }
-  // The presenter closes here, on the thread that opened it.
+}
+
+// The presenter thread: the first candidate that opens presents until it is stopped, and
+// closes here, on the thread that opened it. Nothing more is tried once it was stopped.
+void run_presenters(presenter_list& candidates, std::promise<bool>& opened, int mine) {
+  for (auto& candidate : candidates) {
+    if (over(mine)) break;
+    if (candidate && candidate->open()) {
+      opened.set_value(true);
+      present_loop(*candidate, mine);
+      candidate.reset();
+      return;
+    }
+    candidate.reset();
+  }
+  opened.set_value(false);
 }
 
 // Every asynchronous signal goes to the drawing thread: its handlers put the terminal back,
@@ -87,49 +117,119 @@ sigset_t asynchronous_signals() {
     sigdelset(&set, sig);
   return set;
 }
+
+// Bytes waiting on the watched input count as a key; they are never read. An input that can
+// hold no key (a pipe at its end, /dev/null) is no longer watched. A poll and an ioctl that
+// never wait, made by the drawing thread itself. -1 when nothing is watched.
+int input_bytes() {
+  if (watched_fd < 0) return -1;
+  pollfd p{watched_fd, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return 0;
+  int waiting = 0;
+  if ((p.revents & POLLIN) && ioctl(watched_fd, FIONREAD, &waiting) == 0 && waiting > 0)
+    return waiting;
+  watched_fd = -1;
+  return -1;
+}
+
+void watch_input(int64_t now) {
+  if (now < next_key_watch_ns) return;
+  next_key_watch_ns = now + key_watch_ns;
+  if (!key_waiting.load(std::memory_order_relaxed) && input_bytes() > 0)
+    key_waiting.store(true, std::memory_order_relaxed);
+}
+
+// INITGRAPH waits for the presenter thread's answer and watches the input meanwhile: a window
+// that never opens (a server that takes the connection and never answers) must not keep a key
+// from ending the run. A key typed during the wait ends it as a success: the run then ends as
+// any run ended by a key does, after its first particle, and leaves the presenter behind if
+// it is still opening. Bytes that were waiting already leave the answer to the presenters, so
+// that a display that is not there is still no graphics mode; they end the run after its
+// first particle.
+bool wait_for_open(std::future<bool>& opened) {
+  const int before = input_bytes();
+  for (;;) {
+    if (opened.wait_for(open_watch) == std::future_status::ready) return opened.get();
+    if (input_bytes() > before && before >= 0) {
+      key_waiting.store(true);
+      return true;
+    }
+  }
+}
+
+// Once a presenter is left behind in a display call, or on a dead connection, the program must
+// meet neither the libraries' exit handlers (a GL driver's may wait on the display that thread
+// holds) nor our static destructors (the thread still uses the statics above): from then on it
+// ends at once, with the status it ends with (glibc's on_exit passes it). Registered after the
+// libraries', this runs before them.
+void end_at_once(int status, void*) {
+  std::fflush(nullptr);  // stdio is the tests' only; the program writes with write(2)
+  _exit(status);
+}
+
+void leave_without_presenter() {
+  static bool registered = false;
+  if (!registered) registered = on_exit(end_at_once, nullptr) == 0;
+}
+
+// Waits a little for the presenter thread to close its presenter; a thread that does not is
+// left where it is. The terminal is then put back from here, as a signal handler would.
+void end_presenter_thread() {
+  if (presenter_done.wait_for(stop_wait) == std::future_status::ready) {
+    presenter_thread.join();
+    if (display_lost.load()) leave_without_presenter();
+    return;
+  }
+  presenter_thread.detach();
+  leave_without_presenter();
+  terminal_signal_restore();
+}
 }  // namespace
 
 bool frames_start(presenter_list candidates) {
   frames_stop();
   key_waiting.store(false);
-  watched_fd.store(-1);
-  stopping = false;
-  pending_ready = false;
+  display_lost.store(false);
+  int mine;
+  {
+    std::lock_guard<std::mutex> held(lock);
+    pending_ready = false;
+    mine = generation;
+  }
   std::promise<bool> opened;
   auto result = opened.get_future();
+  std::promise<void> done;
+  presenter_done = done.get_future();
   // The new thread takes the mask it starts with from this one.
   sigset_t blocked = asynchronous_signals(), ours;
   pthread_sigmask(SIG_BLOCK, &blocked, &ours);
-  // The promise moves into the thread, which may still be inside set_value when we go on.
-  presenter_thread = std::thread([opened = std::move(opened), list = std::move(candidates)]() mutable {
-    for (auto& candidate : list) {
-      if (candidate && candidate->open()) {
-        opened.set_value(true);
-        present_loop(std::move(candidate));
-        return;
-      }
-      candidate.reset();
-    }
-    opened.set_value(false);
+  // The promises move into the thread, which may still be inside set_value when we go on.
+  presenter_thread = std::thread([opened = std::move(opened), done = std::move(done),
+                                  list = std::move(candidates), mine]() mutable {
+    run_presenters(list, opened, mine);
+    done.set_value();
   });
   pthread_sigmask(SIG_SETMASK, &ours, nullptr);
-  running = result.get();
-  if (!running) presenter_thread.join();
+  running = wait_for_open(result);
+  if (!running) end_presenter_thread();
   next_frame_ns = 0;
+  next_key_watch_ns = 0;
   frame_countdown = 0;
   return running;
 }
 
 void frames_stop() {
   if (!running) return;
+  running = false;
   {
     std::lock_guard<std::mutex> held(lock);
-    stopping = true;
+    ++generation;
   }
   wake.notify_one();
-  presenter_thread.join();
-  running = false;
+  end_presenter_thread();
 }
+
+bool frames_display_lost() { return display_lost.load(); }
 
 int64_t monotonic_ns() {
   timespec t;
@@ -157,13 +257,14 @@ bool graph_key_waiting() {
   frame_spend(work_per_key_poll);
   return key_waiting.load(std::memory_order_relaxed);
 }
-void graph_watch_input(int fd) { watched_fd.store(fd, std::memory_order_relaxed); }
+void graph_watch_input(int fd) { watched_fd = fd; }
 
 // Called by the drawing calls when frame_countdown runs out.
 void frame_tick() {
   frame_countdown = work_per_tick;
   if (!running) return;
   int64_t now = monotonic_ns();
+  watch_input(now);
   if (now < next_frame_ns) return;
   next_frame_ns = now + frame_ns;
   frames_hand_over();

@@ -92,7 +92,10 @@ void INITGRAPH(int16_t& /*GRAPHDRIVER*/, int16_t& /*GRAPHMODE*/, const char* /*P
 
 int16_t GRAPHRESULT() { return result; }
 int16_t GETMAXX() { return screen_width - 1; }
-void CLOSEGRAPH() { frames_stop(); }
+void CLOSEGRAPH() {
+  if (frames_display_lost()) result = graph_display_lost;
+  frames_stop();
+}
 
 uint16_t IMAGESIZE(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
   size_t bytes = image_bytes(ordered(X1, Y1, X2, Y2));

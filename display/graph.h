@@ -9,6 +9,7 @@
 constexpr int16_t DETECT = 0;
 constexpr int16_t GROK = 0;
 constexpr int16_t graph_not_detected = -2;
+constexpr int16_t graph_display_lost = -3;  // GRAPHRESULT after CLOSEGRAPH: the display went away
 constexpr uint16_t NORMALPUT = 0;
 
 constexpr int screen_width = 640;
@@ -56,7 +57,9 @@ inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
 
 // Opens graphics mode with the first presenter that opens: the window, when a display is
 // reachable; else the terminal, when standard input and output are both terminals. The
-// arguments are taken for the calling convention and left as they are.
+// arguments are taken for the calling convention and left as they are. A key typed on the
+// watched input while a window is slow to open, or never opens, ends the wait as a success. A display lost
+// during the run ends it as a key does; GRAPHRESULT gives graph_display_lost after CLOSEGRAPH.
 void INITGRAPH(int16_t& GRAPHDRIVER, int16_t& GRAPHMODE, const char* PATHTODRIVER);
 int16_t GRAPHRESULT();
 int16_t GETMAXX();
@@ -74,9 +77,10 @@ void MOVETO(int16_t X, int16_t Y);
 void OUTTEXT(const char* TEXTSTRING);
 
 // True once a key was pressed in the window, the window was closed, or bytes are waiting on
-// the input that graph_watch_input named; kept by the presenter thread, read without a lock.
+// the input that graph_watch_input named: the presenter thread reports the window's keys, the
+// drawing thread looks at the input itself every few milliseconds.
 bool graph_key_waiting();
-// The presenter thread watches this descriptor for waiting bytes, without reading them.
+// The descriptor watched for waiting bytes, without reading them; -1 for none.
 void graph_watch_input(int fd);
 // Puts the terminal's screen back from a signal handler (async-signal-safe).
 void graph_signal_restore();

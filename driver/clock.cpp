@@ -2,7 +2,8 @@
 // it reads CLOCK_REALTIME_COARSE (a vDSO read of the last tick, a third of the fine clock's
 // cost here, and a few milliseconds is ample for whole seconds and the seed's hundredths) and
 // turns the epoch second into local hour, minute and second with the hour it cached, calling
-// localtime_r only when the reading leaves that hour.
+// localtime_r only when the reading leaves that hour. The hour's date is cached with it: a
+// local hour never holds a midnight but at its start.
 //
 // Called from the drawing thread only; the cache and the test seam are plain statics.
 #include "driver/clock.h"
@@ -19,6 +20,7 @@ int64_t valid_from = 1;
 int64_t valid_until = 0;
 int64_t hour_base = 0;
 uint16_t cached_hour = 0;
+int32_t cached_day = 0;
 
 bool use_set_time = false;
 time_of_day set_time{};
@@ -37,6 +39,9 @@ void refresh(int64_t now) {
   int second_of_hour = local.tm_min * 60 + (local.tm_sec > 59 ? 59 : local.tm_sec);
   hour_base = now - second_of_hour;
   cached_hour = static_cast<uint16_t>(local.tm_hour);
+  int64_t local_seconds = now + local.tm_gmtoff;  // days since 1970-01-01, rounded down
+  cached_day = static_cast<int32_t>(local_seconds >= 0 ? local_seconds / 86400
+                                                       : (local_seconds - 86399) / 86400);
   // The whole hour can be served from the cache only if its offset holds from end to end.
   // An offset change inside the hour (a half-hour daylight-saving shift, a zone moving its
   // offset at an odd minute) falls back to one localtime_r per second for that hour.
@@ -59,10 +64,11 @@ time_of_day clock_convert(int64_t seconds, int32_t nanoseconds) {
   int32_t into_hour = static_cast<int32_t>(seconds - hour_base);
   return time_of_day{cached_hour, static_cast<uint16_t>(into_hour / 60),
                      static_cast<uint16_t>(into_hour % 60),
-                     static_cast<uint16_t>(nanoseconds / 10'000'000)};
+                     static_cast<uint16_t>(nanoseconds / 10'000'000), cached_day};
 }
 
-void GETTIME(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HUNDREDTHS) {
+void clock_read(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HUNDREDTHS,
+                int32_t& DAY) {
   time_of_day now;
   if (use_set_time) [[unlikely]] {
     now = set_time;
@@ -75,6 +81,12 @@ void GETTIME(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HUNDR
   MINUTE = now.minute;
   SECOND = now.second;
   HUNDREDTHS = now.hundredths;
+  DAY = now.day;
+}
+
+void GETTIME(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HUNDREDTHS) {
+  int32_t day;
+  clock_read(HOUR, MINUTE, SECOND, HUNDREDTHS, day);
 }
 
 void clock_set_time(time_of_day time) {

@@ -4,9 +4,10 @@
 
 struct time_of_day {
   uint16_t hour, minute, second, hundredths;
+  int32_t day = 0;  // the local date, in days since 1970-01-01
 };
 
-// GETTIME gives this time until clock_use_real_time.
+// GETTIME and clock_read give this time until clock_use_real_time.
 void clock_set_time(time_of_day time);
 // Also drops the cached hour, so that a test that changed TZ is seen.
 void clock_use_real_time();

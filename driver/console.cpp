@@ -2,6 +2,7 @@
 // the input terminal's modes, which are put back on every way out of the program.
 #include "driver/console.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -21,8 +22,15 @@ volatile sig_atomic_t have_saved_modes = 0;
 volatile sig_atomic_t in_keys_mode = 0;
 bool first_poll_done = false;  // of this growth: console_keys_mode starts a growth
 
-constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                 SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose default action ends the program, bar the two that cannot be caught and
+// the two we ignore (below); and every real-time signal.
+constexpr int fatal_signals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,   SIGABRT,
+                                 SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2,   SIGALRM,
+                                 SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+                                 SIGPWR,  SIGSYS};
+// A closed reader of the output or the port is a failed write, not the end of the program; so
+// is a capture that reaches the file-size limit (ulimit -f).
+constexpr int ignored_signals[] = {SIGPIPE, SIGXFSZ};
 
 void write_all(int fd, const char* text, size_t length) {
   while (length > 0) {
@@ -58,17 +66,40 @@ bool input_has_bytes() {
   int waiting = 0;
   return ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0;
 }
+
+// A descriptor 0, 1 or 2 closed at start would be the next one opened: the port or a display
+// connection would take it, and the banner, the prompt or an error message would go there.
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null = open("/dev/null", O_RDWR);  // the lowest free descriptor, so this one
+    if (null > fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
+
+// A signal the program was started with ignored (nohup, a background job) stays ignored.
+void on_fatal(int sig, const struct sigaction& action) {
+  struct sigaction was;
+  if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) return;
+  sigaction(sig, &action, nullptr);
+}
 }  // namespace
 
 void console_open() {
+  open_closed_standard_descriptors();
   input_is_terminal = isatty(STDIN_FILENO);
   output_is_terminal = isatty(STDOUT_FILENO);
   if (input_is_terminal && tcgetattr(STDIN_FILENO, &saved_modes) == 0) have_saved_modes = 1;
-  signal(SIGPIPE, SIG_IGN);  // a closed output is a failed write, not the end of the program
+  for (int sig : ignored_signals) signal(sig, SIG_IGN);
   struct sigaction action = {};
-  sigemptyset(&action.sa_mask);
+  sigfillset(&action.sa_mask);  // the first signal is the one the program dies of
   action.sa_handler = on_fatal_signal;
-  for (int sig : fatal_signals) sigaction(sig, &action, nullptr);
+  for (int sig : fatal_signals) on_fatal(sig, action);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) on_fatal(sig, action);
+  sigemptyset(&action.sa_mask);
   action.sa_handler = on_continue;
   action.sa_flags = SA_RESTART;
   sigaction(SIGCONT, &action, nullptr);

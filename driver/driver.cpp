@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "aggregate/particle.h"
 #include "aggregate/random.h"
@@ -28,6 +29,7 @@ uint8_t* BLANKER = nullptr;
 
 namespace {
 constexpr int EXIT_NO_GRAPHICS = 1;
+constexpr int EXIT_DISPLAY_LOST = 1;
 constexpr int EXIT_OUT_OF_MEMORY = 203;
 bool allocation_fails = false;
 
@@ -49,12 +51,17 @@ void SEED_RANDOM() {
   RANDSEED(((uint64_t(hour) * 60 + minute) * 60 + second) * 100 + hundredths);
 }
 
+// Keys mode comes first: a key typed while a window is slow to open, or never opens, must
+// already count.
 void START_GRAPHICS() {
   int16_t graph_driver = DETECT, graph_mode = 0;
-  INITGRAPH(graph_driver, graph_mode, "");
-  if (GRAPHRESULT() != GROK) std::exit(EXIT_NO_GRAPHICS);
-  MAXX = GETMAXX();
   console_keys_mode();
+  INITGRAPH(graph_driver, graph_mode, "");
+  if (GRAPHRESULT() != GROK) {
+    console_line_mode();
+    std::exit(EXIT_NO_GRAPHICS);
+  }
+  MAXX = GETMAXX();
 }
 
 void END_GRAPHICS() {
@@ -62,14 +69,15 @@ void END_GRAPHICS() {
   console_line_mode();
 }
 
+void SAY(const char* MESSAGE) { (void)!write(STDERR_FILENO, MESSAGE, std::strlen(MESSAGE)); }
+
 // The blank status strip, taken before anything is drawn on the new screen.
 void TAKE_BLANKER() {
   uint16_t size = IMAGESIZE(0, 0, MAXX, 8);
   BLANKER = allocation_fails ? nullptr : static_cast<uint8_t*>(std::malloc(size));
   if (!BLANKER) {
     END_GRAPHICS();
-    static constexpr char message[] = "Out of memory\n";
-    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    SAY("Out of memory\n");
     std::exit(EXIT_OUT_OF_MEMORY);
   }
   GETIMAGE(0, 0, MAXX, 8, BLANKER);
@@ -111,7 +119,12 @@ int MIRVANE_MAIN() {
     TIME_WORK = SECS();
   } while (!KEYPRESSED());
 
-  // Shutdown; the key that ended the run stays waiting.
+  // Shutdown; the key that ended the run stays waiting. A display that went away ended the
+  // run as a closed window does, but the user is told, and the exit code says so.
   END_GRAPHICS();
+  if (GRAPHRESULT() == graph_display_lost) {
+    SAY("Display connection lost\n");
+    return EXIT_DISPLAY_LOST;
+  }
   return 0;
 }

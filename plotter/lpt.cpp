@@ -1,38 +1,70 @@
 // The printer channel LST, bound to "LPT1". Each line goes to the device whole and at once;
 // the first refusal fails the channel for the rest of the run, and nobody is told.
 //
-// "LPT1" is ./LPT1 when that is a device or a FIFO (directly or through a link), or a regular
-// file of the user's own that is not a link; otherwise the first parallel port. Anything else
-// at ./LPT1 is a port that cannot be opened. A link may lead to a plotter but never into a
-// file: a link planted in a shared folder must not make us write into somebody's file.
+// "LPT1" is ./LPT1 when that is a device or a FIFO, directly or through a link of the user's
+// own or root's, or a regular file of the user's own with no other name, that is not a link
+// and that no other run holds; otherwise the first parallel port. Anything else at ./LPT1 is a
+// port that cannot be opened: a link planted in a shared folder must not make us write into
+// somebody's file or onto somebody's terminal.
 #include "plotter/lpt.h"
 #include "plotter/lpt_testing.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <string>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int open_flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// While the device takes nothing, its queue is looked at this often.
+constexpr int queue_look_ms = 100;
 
 int fd = -1;                        // the device, kept until the program ends
 bool failed = true;                 // everything written is dropped
 int timeout_ms = 10000;             // a device that takes nothing this long has refused
 std::string fallback = "/dev/lp0";  // the first parallel port
 int64_t write_calls = 0;
+bool capture = false;               // fd is a regular file
+bool emptied = false;               // the capture was emptied by this run's first line
+off_t whole_lines_end = 0;          // where the capture's last whole line ends
 
 bool is_port(const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode); }
 
-// Follows links, and keeps what it opened only when it is a device or a FIFO. Opening a
+// Opens what the link at path leads to, and keeps it only when the link itself is the user's
+// own or root's and what it leads to is a device or a FIFO. The link is read through a
+// descriptor of its own, so it cannot be swapped between the look and the open. Opening a
 // regular file write-only without O_TRUNC leaves it as it was.
+int open_through_link(const char* path) {
+  int link = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (link < 0) return -1;
+  struct stat st;
+  char target[PATH_MAX];
+  ssize_t length = -1;
+  if (fstat(link, &st) == 0 && S_ISLNK(st.st_mode) && (st.st_uid == geteuid() || st.st_uid == 0))
+    length = readlinkat(link, "", target, sizeof target - 1);
+  close(link);
+  if (length <= 0) return -1;
+  target[length] = '\0';
+  // A relative target is relative to the link's folder, the current one.
+  int port = open(target, open_flags);
+  if (port < 0) return -1;
+  if (fstat(port, &st) != 0 || !is_port(st)) {
+    close(port);
+    return -1;
+  }
+  return port;
+}
+
 int open_port(const char* path) {
   int port = open(path, open_flags);
   if (port < 0) return -1;
@@ -44,31 +76,47 @@ int open_port(const char* path) {
   return port;
 }
 
+// A capture file: the user's own, one name only (a hard link would let us empty the file
+// under its other name), and held by this run alone: two runs writing one file interleave,
+// and the second would empty it under the first. A run that finds it held has no port.
+bool usable_capture(int port, const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+         flock(port, LOCK_EX | LOCK_NB) == 0;
+}
+
 int open_lpt1() {
+  capture = false;
   int port = open("LPT1", open_flags | O_NOFOLLOW);
   if (port < 0) {
-    if (errno == ELOOP) return open_port("LPT1");  // a link, dangling ones included
+    if (errno == ELOOP) return open_through_link("LPT1");  // dangling ones included
     if (errno == ENOENT) return open_port(fallback.c_str());
     return -1;  // there but not usable: a FIFO without a reader, a directory, no permission
   }
   struct stat st;
   if (fstat(port, &st) == 0) {
     if (is_port(st)) return port;
-    // A capture file; emptied only now that we know it is the user's own.
-    if (S_ISREG(st.st_mode) && st.st_uid == geteuid() && ftruncate(port, 0) == 0) return port;
+    if (usable_capture(port, st)) {
+      capture = true;
+      return port;
+    }
   }
   close(port);
   return -1;
 }
 
 // The descriptor stays open: closing a serial port can wait half a minute for output that
-// will never drain, and the device is not addressed again either way.
-void fail() { failed = true; }
+// will never drain, and the device is not addressed again either way. A capture is cut back
+// to its last whole line, so that it never ends in half a command.
+void fail() {
+  failed = true;
+  if (capture && emptied) (void)!ftruncate(fd, whole_lines_end);
+}
 
 void release() {
   if (fd >= 0) close(fd);
   fd = -1;
   failed = true;
+  capture = false;
 }
 
 int64_t now_ms() {
@@ -76,45 +124,77 @@ int64_t now_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Bytes the device has yet to take: what waits in a pipe, or in a terminal's output queue
+// (a serial port's); -1 where there is no telling. FIONREAD on a terminal would count what
+// came in, not what waits to go out.
+int queued() {
+  struct stat st;
+  int bytes = 0;
+  if (fstat(fd, &st) != 0) return -1;
+  if (ioctl(fd, S_ISFIFO(st.st_mode) ? FIONREAD : TIOCOUTQ, &bytes) != 0) return -1;
+  return bytes;
+}
+
 // Hands the bytes over, continuing after a partial write and waiting while the device is
-// busy; the wait starts again whenever the device takes something.
+// busy. The 10-second clock starts again whenever the device takes something: a write that
+// goes through, or its queue getting shorter. A pipe frees room only a page at a time, and a
+// slow reader takes longer than that over a page while it keeps reading.
 void send(const char* data, size_t size) {
   size_t done = 0;
   int64_t last_progress = now_ms();
+  int last_queue = -1;
   while (done < size) {
     ++write_calls;
     ssize_t n = write(fd, data + done, size - done);
     if (n > 0) {
       done += size_t(n);
       last_progress = now_ms();
+      last_queue = -1;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      int64_t left = timeout_ms - (now_ms() - last_progress);
-      if (left <= 0) return fail();
-      struct pollfd p = {fd, POLLOUT, 0};
-      int ready = poll(&p, 1, int(left));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return fail();
+      for (;;) {
+        int queue = queued();
+        if (queue >= 0 && last_queue >= 0 && queue < last_queue) last_progress = now_ms();
+        last_queue = queue;
+        int64_t left = timeout_ms - (now_ms() - last_progress);
+        if (left <= 0) return fail();
+        struct pollfd p = {fd, POLLOUT, 0};
+        int ready = poll(&p, 1, int(std::min<int64_t>(left, queue_look_ms)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return fail();
+        if (ready > 0) break;
+      }
       continue;
     }
-    return fail();  // an error, or a device that says it took nothing
+    return fail();  // an error (a full disk, the file-size limit), or a device that took nothing
   }
+  if (capture) whole_lines_end += off_t(size);
 }
 
 }  // namespace
 
 void lst_open() {
-  // A reader that goes away must be a refused transfer, not the end of the program.
+  // A reader that goes away, or a capture at the file-size limit, must be a refused transfer,
+  // not the end of the program.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   release();
   fd = open_lpt1();
   failed = fd < 0;
+  emptied = false;
+  whole_lines_end = 0;
 }
 
 void lst_writeln(std::string_view LINE) {
   if (failed) return;
+  // The capture is emptied by the run's first line, INIT_PLOTTER's; a run answered N sends
+  // nothing and leaves the last run's capture as it was.
+  if (capture && !emptied) {
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return fail();
+    emptied = true;
+  }
   // Plotter commands are short; a longer line takes the heap rather than being cut.
   char small[64];
   std::string large;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "display/graph_testing.h"
 
 namespace {
+
+using clock_type = std::chrono::steady_clock;
 
 // The drawing thread keeps drawing while the presenter thread copies; run under
 // ThreadSanitizer, this is the test of the hand-over. The last frame handed over is shown.
@@ -30,6 +34,137 @@ TEST(FrameHandover, SnapshotsReachThePresenterWhole) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(memory_last_frame(), expected);
   EXPECT_GT(memory_frames_shown(), before);
+  CLOSEGRAPH();
+}
+
+// A presenter that does what a sick display does: hangs in open or show until the test lets
+// it go, or loses its display once it has shown a frame. It tells the test when it is gone.
+struct Sickness {
+  bool hang_in_open = false, hang_in_show = false, lose_display = false;
+  bool fail_open_slowly = false;  // no display here, found out only after a while
+  std::atomic<bool> released{false}, shown{false}, destroyed{false};
+};
+
+class sick_presenter final : public presenter {
+ public:
+  explicit sick_presenter(Sickness& s) : s_(s) {}
+  ~sick_presenter() override { s_.destroyed = true; }
+  bool open() override {
+    if (s_.hang_in_open) hang();
+    if (s_.fail_open_slowly) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return !s_.fail_open_slowly;
+  }
+  void show(const snapshot&) override {
+    s_.shown = true;
+    if (s_.hang_in_show) hang();
+  }
+  presenter_event poll_events() override {
+    return s_.lose_display && s_.shown ? presenter_event::display_lost : presenter_event::none;
+  }
+
+ private:
+  void hang() {
+    while (!s_.released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Sickness& s_;
+};
+
+// Keys typed on the terminal, as a pipe holding a byte stands for them.
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(pipe(keys_), 0); }
+  void TearDown() override {
+    graph_watch_input(-1);
+    sickness_.released = true;  // a presenter left behind goes on and closes
+    auto deadline = clock_type::now() + std::chrono::seconds(5);
+    while (!sickness_.destroyed && clock_type::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(sickness_.destroyed);
+    close(keys_[0]);
+    close(keys_[1]);
+    graph_use_memory_presenter();
+  }
+  void start() {
+    graph_use_presenters([this] {
+      presenter_list list;
+      list.push_back(std::make_unique<sick_presenter>(sickness_));
+      return list;
+    });
+    graph_watch_input(keys_[0]);
+    int16_t driver = DETECT, mode = 0;
+    INITGRAPH(driver, mode, "");
+  }
+  void type_a_key() { ASSERT_EQ(write(keys_[1], "q", 1), 1); }
+  // Drawing as the walk does, with the key poll between particles, until a key is seen.
+  bool draw_until_a_key(std::chrono::milliseconds within) {
+    auto deadline = clock_type::now() + within;
+    while (clock_type::now() < deadline) {
+      for (int i = 0; i < 1000; ++i) frame_spend(64);
+      if (graph_key_waiting()) return true;
+    }
+    return false;
+  }
+  Sickness sickness_;
+  int keys_[2];
+};
+
+// A key typed while INITGRAPH waits ends the wait; the run then ends as any run ended by a
+// key does. A key that was waiting before leaves the answer to the presenters.
+TEST_F(Faults, AKeyTypedDuringTheWaitForAWindowThatNeverOpensEndsIt) {
+  sickness_.hang_in_open = true;
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    type_a_key();
+  });
+  auto started = clock_type::now();
+  start();
+  auto typed = clock_type::now();
+  typist.join();
+  EXPECT_EQ(GRAPHRESULT(), GROK);
+  EXPECT_TRUE(graph_key_waiting());
+  CLOSEGRAPH();  // without the presenter, still opening
+  EXPECT_LT(clock_type::now() - typed, std::chrono::seconds(1));
+  EXPECT_GE(typed - started, std::chrono::milliseconds(100));
+  EXPECT_FALSE(sickness_.destroyed);
+}
+
+TEST_F(Faults, AKeyWaitingAlreadyLeavesTheAnswerToThePresenters) {
+  sickness_.fail_open_slowly = true;
+  type_a_key();
+  start();
+  EXPECT_NE(GRAPHRESULT(), GROK);
+}
+
+TEST_F(Faults, KeysAndTheEndOfTheRunDoNotWaitForAPresenterStuckInShow) {
+  sickness_.hang_in_show = true;
+  start();
+  ASSERT_EQ(GRAPHRESULT(), GROK);
+  graph_force_frame();
+  auto deadline = clock_type::now() + std::chrono::seconds(5);
+  while (!sickness_.shown && clock_type::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(sickness_.shown);  // stuck in show from here on
+  EXPECT_FALSE(draw_until_a_key(std::chrono::milliseconds(50)));
+  type_a_key();
+  EXPECT_TRUE(draw_until_a_key(std::chrono::seconds(1)));
+  auto started = clock_type::now();
+  CLOSEGRAPH();
+  EXPECT_LT(clock_type::now() - started, std::chrono::seconds(1));
+  EXPECT_EQ(GRAPHRESULT(), GROK);  // a hung display is not a lost one
+}
+
+TEST_F(Faults, ALostDisplayEndsTheRunAsAKeyAndSaysSo) {
+  sickness_.lose_display = true;
+  start();
+  ASSERT_EQ(GRAPHRESULT(), GROK);
+  graph_force_frame();
+  EXPECT_TRUE(draw_until_a_key(std::chrono::seconds(1)));
+  CLOSEGRAPH();
+  EXPECT_EQ(GRAPHRESULT(), graph_display_lost);
+  EXPECT_TRUE(sickness_.destroyed);  // its thread ended; the presenter was closed there
+  sickness_.lose_display = false;
+  start();  // the next run starts afresh
+  EXPECT_EQ(GRAPHRESULT(), GROK);
   CLOSEGRAPH();
 }
 

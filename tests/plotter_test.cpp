@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -124,11 +126,16 @@ TEST_F(PlotterStream, IsByteExact) {
   }
 }
 
-TEST_F(PrinterChannel, OpeningEmptiesACaptureFileAndSendsNothing) {
+// Opening sends nothing and leaves the last run's capture whole (a run answered N never
+// writes); the run's first line empties it.
+TEST_F(PrinterChannel, ACaptureIsEmptiedByTheFirstLineOnly) {
   put("LPT1", "an earlier run's stream\r\n");
   lst_open();
   EXPECT_FALSE(lst_failed());
-  EXPECT_EQ(fs::file_size("LPT1"), 0u);
+  EXPECT_EQ(slurp("LPT1"), "an earlier run's stream\r\n");
+  INIT_PLOTTER();
+  PLOT_LINE(1, 2, 3, 4);
+  EXPECT_EQ(slurp("LPT1"), CRLF({"RE;", "HO;", "LN 1,2,3,4;"}));
 }
 
 TEST_F(PrinterChannel, EachLineReachesTheReaderAsSoonAsItIsComplete) {
@@ -146,6 +153,7 @@ TEST_F(PrinterChannel, EachLineReachesTheReaderAsSoonAsItIsComplete) {
 // parallel port in a run) is a FIFO with a reader, so a fall-through would show.
 TEST_F(PrinterChannel, IsBoundToLpt1OnlyWhenThatIsSafe) {
   enum Goes { TO_LPT1, TO_FALLBACK, NOWHERE };
+  int holder = -1;  // the other run's descriptor, for the case that needs one
   struct Case {
     const char* what;
     // Builds ./LPT1, with anything it points at in folder d; gives the reader of a FIFO
@@ -203,6 +211,31 @@ TEST_F(PrinterChannel, IsBoundToLpt1OnlyWhenThatIsSafe) {
          return -1;
        },
        NOWHERE, true},
+      // A capture emptied would be the file emptied under its other name.
+      {"another name of a file",
+       [](const fs::path& d) {
+         put(d / "target", "keep");
+         fs::create_hard_link(d / "target", "LPT1");
+         return -1;
+       },
+       NOWHERE},
+      // Another run writing into it: the second would empty it under the first.
+      {"a capture another run holds",
+       [&holder](const fs::path&) {
+         put("LPT1", "keep");
+         holder = open("LPT1", O_RDONLY | O_CLOEXEC);
+         EXPECT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+         return -1;
+       },
+       NOWHERE},
+      // Planted by another user: it could lead to that user's terminal as well.
+      {"somebody else's link to a device",
+       [](const fs::path&) {
+         fs::create_symlink("/dev/null", "LPT1");
+         EXPECT_EQ(lchown("LPT1", 65534, 65534), 0);
+         return -1;
+       },
+       NOWHERE, true},
   };
   const std::string stream = CRLF({"RE;", "HO;"});
   for (const auto& c : cases) {
@@ -233,6 +266,8 @@ TEST_F(PrinterChannel, IsBoundToLpt1OnlyWhenThatIsSafe) {
     if (had_target) { EXPECT_EQ(slurp(d / "target"), "keep"); }
     close(fallback);
     if (lpt1_reader >= 0) close(lpt1_reader);
+    if (holder >= 0) close(holder);
+    holder = -1;
   }
 }
 
@@ -355,6 +390,55 @@ TEST_F(PrinterChannel, BusyDeviceIsWaitedForAndPartialWritesContinued) {
   EXPECT_GT(lst_write_calls() - calls, 6000);
   close(slave);
   close(master);
+}
+
+// A reader that takes a few bytes at a time frees a one-page pipe far less often than the
+// (shortened) timeout: the device takes bytes all the while, and its shrinking queue says so.
+TEST_F(PrinterChannel, SlowReaderIsAWorkingPlotter) {
+  int reader = fifo_with_reader("LPT1");
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  lst_set_timeout_ms(200);
+  lst_open();
+  std::string expected;
+  for (int i = 0; i < 270; ++i) expected += "LN 1,2,3,4;\r\n";  // a page and a half
+  std::atomic<bool> done{false};
+  std::string received;
+  std::thread slow([&] {  // some 3 KB a second: the page empties in over a second
+    char buf[64];
+    while (!done || received.size() < expected.size()) {
+      ssize_t n = read(reader, buf, sizeof buf);
+      if (n > 0) received.append(buf, size_t(n));
+      if (received.size() >= expected.size()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  for (int i = 0; i < 270; ++i) PLOT_LINE(1, 2, 3, 4);
+  EXPECT_FALSE(lst_failed());
+  done = true;
+  slow.join();
+  EXPECT_TRUE(received == expected);
+  close(reader);
+}
+
+// A capture whose write fails part-way through a line (here the file-size limit, as a full
+// disk would) is cut back to its last whole line, and the channel fails.
+TEST_F(PrinterChannel, ACaptureThatCannotGrowEndsInAWholeLine) {
+  put("LPT1", "");
+  lst_open();
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 1000;  // RE; and HO;, 43 lines, and one byte of the next
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  INIT_PLOTTER();
+  for (int i = 0; i < 100 && !lst_failed(); ++i) PLOT_LINE(1246, 915, 1254, 915);
+  const bool failed = lst_failed();
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_TRUE(failed);
+  std::vector<std::string> lines{"RE;", "HO;"};
+  for (int i = 0; i < 43; ++i) lines.push_back("LN 1246,915,1254,915;");
+  EXPECT_EQ(slurp("LPT1"), CRLF(lines));
 }
 
 }  // namespace

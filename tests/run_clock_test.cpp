@@ -23,31 +23,43 @@ struct RunOfReadings {
   std::vector<Reading> readings;
 };
 
+// Each reading is a time of day and its local date (the day after day 0 is day 1).
 TEST(RunClock, ReadingsOfARun) {
   const RunOfReadings runs[] = {
       {"hundredths are dropped", {{{10, 45, 30, 0}, 38730}, {{10, 45, 30, 99}, 38730}}},
       {"last second of a day, no carry", {{{23, 59, 59, 0}, 86399}}},
       {"across midnight",
-       {{{22, 0, 0, 0}, 79200}, {{0, 0, 5, 0}, 86405}, {{1, 0, 0, 0}, 90000}}},
+       {{{22, 0, 0, 0, 0}, 79200}, {{0, 0, 5, 0, 1}, 86405}, {{1, 0, 0, 0, 1}, 90000}}},
       {"begun in hour 0, never carries on its first day",
        {{{0, 30, 0, 0}, 1800}, {{12, 0, 0, 0}, 43200}, {{23, 59, 59, 99}, 86399}}},
       // The readings go on rising once the clock shows the first hour again ...
       {"a whole day and beyond",
-       {{{10, 0, 0, 0}, 36000},
-        {{23, 59, 59, 0}, 86399},
-        {{0, 0, 0, 0}, 86400},
-        {{9, 59, 59, 0}, 122399},
-        {{10, 0, 0, 0}, 122400},
-        {{23, 0, 0, 0}, 169200}}},
-      // ... and across any number of midnights, also when the readings are hours apart.
+       {{{10, 0, 0, 0, 0}, 36000},
+        {{23, 59, 59, 0, 0}, 86399},
+        {{0, 0, 0, 0, 1}, 86400},
+        {{9, 59, 59, 0, 1}, 122399},
+        {{10, 0, 0, 0, 1}, 122400},
+        {{23, 0, 0, 0, 1}, 169200}}},
+      // ... and across any number of midnights, also when the readings are hours apart ...
       {"two midnights on",
-       {{{22, 0, 0, 0}, 79200},
-        {{0, 0, 5, 0}, 86405},
-        {{22, 0, 0, 0}, 165600},
-        {{0, 0, 1, 0}, 172801},
-        {{3, 0, 0, 0}, 183600}}},
+       {{{22, 0, 0, 0, 0}, 79200},
+        {{0, 0, 5, 0, 1}, 86405},
+        {{22, 0, 0, 0, 1}, 165600},
+        {{0, 0, 1, 0, 2}, 172801},
+        {{3, 0, 0, 0, 2}, 183600}}},
+      // ... or days apart, as after the program was stopped for a weekend.
+      {"three dates on at once", {{{22, 0, 0, 0, 7}, 79200}, {{1, 0, 0, 0, 10}, 262800}}},
+      // A clock set back within the day goes back with it; only a later date is a midnight.
+      {"set back across an hour", {{{10, 0, 1, 0, 0}, 36001}, {{9, 59, 59, 0, 0}, 35999}}},
+      {"the hour daylight saving repeats",
+       {{{1, 59, 59, 0, 0}, 7199}, {{1, 0, 0, 0, 0}, 3600}, {{2, 0, 0, 0, 0}, 7200}}},
+      {"set back across midnight, then forward again",
+       {{{23, 0, 0, 0, 3}, 82800},
+        {{0, 0, 5, 0, 4}, 86405},
+        {{23, 59, 58, 0, 3}, 86398},
+        {{0, 0, 6, 0, 4}, 86406}}},
       // After a run that passed midnight, a fresh start counts from its own first reading.
-      {"a new run forgets the old days", {{{5, 0, 0, 0}, 18000}, {{6, 0, 0, 0}, 21600}}},
+      {"a new run forgets the old days", {{{5, 0, 0, 0, 9}, 18000}, {{6, 0, 0, 0, 9}, 21600}}},
   };
   for (const RunOfReadings& run : runs) {
     SCOPED_TRACE(run.name);
@@ -148,12 +160,18 @@ TEST(TimeOfDay, CachedConversionFollowsTheZone) {
         tm local{};
         localtime_r(&t, &local);
         time_of_day got = clock_convert(t, 456'000'000);
+        tm date{};  // the local date, counted as days of UTC midnights
+        date.tm_year = local.tm_year;
+        date.tm_mon = local.tm_mon;
+        date.tm_mday = local.tm_mday;
+        int64_t day = int64_t(timegm(&date)) / 86400;
         bool same = got.hour == local.tm_hour && got.minute == local.tm_min &&
-                    got.second == local.tm_sec && got.hundredths == 45;
+                    got.second == local.tm_sec && got.hundredths == 45 && got.day == day;
         if (!same)
-          ADD_FAILURE() << "at " << t << " got " << got.hour << ":" << got.minute << ":"
-                        << got.second << "." << got.hundredths << ", localtime_r "
-                        << local.tm_hour << ":" << local.tm_min << ":" << local.tm_sec;
+          ADD_FAILURE() << "at " << t << " got day " << got.day << " " << got.hour << ":"
+                        << got.minute << ":" << got.second << "." << got.hundredths
+                        << ", localtime_r day " << day << " " << local.tm_hour << ":"
+                        << local.tm_min << ":" << local.tm_sec;
         return same;
       };
       constexpr time_t REACH = 3 * 3600;

@@ -29,12 +29,17 @@ constexpr char repaint_all[] = "\033[0m\033[H\033[2J";
 // from skipping two in a row.
 constexpr int64_t min_frame_gap_ns = 1'000'000'000 / 30 - 4'000'000;
 constexpr int fallback_cols = 80, fallback_rows = 24;
-// Entering and leaving the picture wait for a terminal that takes nothing (stopped with Ctrl-S,
-// a stalled connection) until it takes the bytes or fails: left in the alternate screen, a
-// terminal is no use to the shell afterwards, and a terminal that goes away fails the write
-// (EIO) or hangs us up (SIGHUP). A signal handler waits a second at most.
+// Entering the picture waits for a terminal that takes nothing yet (stopped with Ctrl-S, a
+// stalled connection) until it takes the bytes or fails (EIO after a hang-up). Leaving waits a
+// little: keys and signals end the run within half a second whatever the terminal's output
+// does, and a terminal whose output is stopped can take nothing at all. The bytes go into the
+// terminal's queue at once whenever it has room, which is nearly always.
 constexpr int until_taken = -1;
-constexpr int handler_wait_ms = 1000;
+constexpr int leave_wait_ms = 150;
+// Standard output, when the terminal could not be opened afresh, is written in pieces no
+// larger than this, each once poll says the terminal takes bytes: its file description is the
+// shell's and stays blocking, so a write may wait for room, but not for a whole frame.
+constexpr size_t blocking_piece = 512;
 
 std::atomic<int> tty_fd{-1};       // the open presenter's descriptor; -1 when none is open
 std::atomic<bool> quiet{false};    // a handler has the terminal: the presenter writes nothing
@@ -44,20 +49,26 @@ std::atomic<bool> repaint_wanted{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 // Writes it all, waiting up to wait_ms in all (or until_taken) for a terminal that is not
-// taking bytes. write, poll and nothing else: safe in a signal handler.
+// taking bytes. Each write follows a poll that found room, so that a blocking descriptor does
+// not hold us either. write, poll and nothing else: safe in a signal handler.
 void write_waiting(int fd, const char* data, size_t length, int wait_ms) {
   while (length > 0) {
-    ssize_t n = write(fd, data, length);
+    int slice = wait_ms < 0 ? 50 : std::min(wait_ms, 10);
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, slice);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    if (ready == 0) {
+      if (wait_ms == 0) return;
+      if (wait_ms > 0) wait_ms -= slice;
+      continue;
+    }
+    ssize_t n = write(fd, data, std::min(length, blocking_piece));
     if (n > 0) {
       data += n;
       length -= size_t(n);
-    } else if (n < 0 && errno == EINTR) {
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
       continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_ms != 0) {
-      int slice = wait_ms < 0 ? 50 : std::min(wait_ms, 50);
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, slice);
-      if (wait_ms > 0) wait_ms -= slice;
     } else {
       return;
     }
@@ -66,10 +77,11 @@ void write_waiting(int fd, const char* data, size_t length, int wait_ms) {
 
 // A handler takes the terminal over: the presenter thread stops writing, and a write already
 // under way ends first, so no piece of a frame lands after what the handler writes. Bounded,
-// for the crash that happens inside that very write.
+// for the crash that happens inside that very write and for a write that waits on a terminal
+// whose output is stopped.
 void take_over() {
   quiet.store(true);
-  for (int i = 0; i < 100 && writing.load(); ++i) {
+  for (int i = 0; i < 50 && writing.load(); ++i) {
     timespec millisecond{0, 1'000'000};
     nanosleep(&millisecond, nullptr);
   }
@@ -84,7 +96,7 @@ void on_stop(int) {
   int fd = tty_fd.load();
   if (fd >= 0) {
     take_over();
-    write_waiting(fd, leave_picture, sizeof leave_picture - 1, handler_wait_ms);
+    write_waiting(fd, leave_picture, sizeof leave_picture - 1, leave_wait_ms);
   }
   struct sigaction stop = {}, mine;
   stop.sa_handler = SIG_DFL;
@@ -98,7 +110,7 @@ void on_stop(int) {
   sigaction(SIGTSTP, &mine, nullptr);
   fd = tty_fd.load();
   if (fd >= 0) {
-    write_waiting(fd, enter_picture, sizeof enter_picture - 1, handler_wait_ms);
+    write_waiting(fd, enter_picture, sizeof enter_picture - 1, leave_wait_ms);
     repaint_wanted.store(true);
     quiet.store(false);
   }
@@ -112,7 +124,7 @@ class terminal_presenter final : public presenter {
     tty_fd.store(-1);  // from here on the handlers leave the terminal to us
     drop_output();
     writing.store(true);
-    if (!quiet.load()) write_waiting(fd_, leave_picture, sizeof leave_picture - 1, until_taken);
+    if (!quiet.load()) write_waiting(fd_, leave_picture, sizeof leave_picture - 1, leave_wait_ms);
     writing.store(false);
     sigaction(SIGWINCH, &old_winch_, nullptr);
     sigaction(SIGTSTP, &old_tstp_, nullptr);
@@ -122,9 +134,10 @@ class terminal_presenter final : public presenter {
   bool open() override {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
     // A descriptor of our own, non-blocking, so that a terminal that takes nothing (Ctrl-S, a
-    // stalled connection) never holds the presenter thread in a frame (keys still end the run)
-    // and standard output stays as the shell left it. Failing that, standard output with plain
-    // blocking writes.
+    // stalled connection) never holds the presenter thread in a frame and standard output
+    // stays as the shell left it. Failing that (the terminal is another user's, after su),
+    // standard output in small pieces, each after a poll; never O_NONBLOCK on the shell's
+    // own file description.
     char name[256];
     if (ttyname_r(STDOUT_FILENO, name, sizeof name) == 0)
       fd_ = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -139,7 +152,8 @@ class terminal_presenter final : public presenter {
     action.sa_handler = on_resize;
     sigaction(SIGWINCH, &action, &old_winch_);
     action.sa_handler = on_stop;
-    sigaction(SIGTSTP, &action, &old_tstp_);
+    sigaction(SIGTSTP, nullptr, &old_tstp_);
+    if (old_tstp_.sa_handler != SIG_IGN) sigaction(SIGTSTP, &action, nullptr);  // stays ignored
 
     quiet.store(false);
     resized.store(false);
@@ -204,12 +218,18 @@ class terminal_presenter final : public presenter {
   // Without blocking: what the terminal does not take now waits for the next call.
   void flush() {
     while (sent_ < out_.size()) {
+      size_t piece = out_.size() - sent_;
+      if (!own_fd_) {
+        pollfd p{fd_, POLLOUT, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLOUT)) return;
+        piece = std::min(piece, blocking_piece);
+      }
       writing.store(true);
       if (quiet.load()) {
         writing.store(false);
         return;
       }
-      ssize_t n = write(fd_, out_.data() + sent_, out_.size() - sent_);
+      ssize_t n = write(fd_, out_.data() + sent_, piece);
       writing.store(false);
       if (n > 0) {
         sent_ += size_t(n);
@@ -252,7 +272,7 @@ void terminal_signal_restore() {
   int fd = tty_fd.load();
   if (fd < 0) return;
   take_over();
-  write_waiting(fd, leave_picture, sizeof leave_picture - 1, handler_wait_ms);
+  write_waiting(fd, leave_picture, sizeof leave_picture - 1, leave_wait_ms);
 }
 
 void terminal_signal_continue() {

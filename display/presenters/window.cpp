@@ -1,8 +1,12 @@
 // The window presenter: an SDL2 window showing the screen through a streaming texture, scaled
 // by the largest whole factor that fits the desktop. It runs on the presenter thread.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "display/palette.h"
@@ -35,9 +39,39 @@ bool is_modifier(SDL_Keycode key) {
   }
 }
 
+// A lost X connection (server gone, xkill, a dropped ssh -X) must not end the program from
+// this thread: Xlib's default is to print a message and call exit, which is where an
+// unjoined std::thread aborts the program. On the window's own connection we survive the
+// error (libX11 1.8's exit handler: Xlib calls on it fail from then on) and poll_events
+// reports the loss; the drawing thread then ends the run. SDL keeps a second connection of
+// its own that we cannot reach; an error there parks the thread, and the program leaves
+// without it.
+std::atomic<Display*> window_display{nullptr};
+std::atomic<bool> connection_lost{false};  // for the program's life: SDL stays on the dead one
+
+int on_io_error(Display* display) {
+  connection_lost.store(true);
+  if (display == window_display.load()) return 0;  // on to on_io_error_exit, which returns
+  for (;;) pause();  // asynchronous signals are blocked here: for good
+}
+
+void on_io_error_exit(Display*, void*) {}
+
+// Only the window's own connection, once the window exists.
+void survive_connection_loss(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  window_display.store(info.info.x11.display);
+  XSetIOErrorExitHandler(info.info.x11.display, on_io_error_exit, nullptr);
+}
+
 class window_presenter final : public presenter {
  public:
   ~window_presenter() override {
+    // Nothing more on a dead connection: closing it would only meet the error again, and
+    // SDL_Quit closes SDL's other connection too. The server has dropped the window anyway.
+    if (connection_lost.load()) return;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -51,6 +85,7 @@ class window_presenter final : public presenter {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    XSetIOErrorHandler(on_io_error);
     video_ = init_real_video();
     if (!video_) return false;
 
@@ -63,6 +98,7 @@ class window_presenter final : public presenter {
                                screen_width * scale, screen_height * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) return false;
+    survive_connection_loss(window_);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) return false;
@@ -79,10 +115,11 @@ class window_presenter final : public presenter {
     }
     SDL_ShowWindow(window_);
     redraw();
-    return true;
+    return !connection_lost.load();
   }
 
   void show(const snapshot& frame) override {
+    if (connection_lost.load()) return;
     void* pixels;
     int pitch;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
@@ -95,6 +132,7 @@ class window_presenter final : public presenter {
   }
 
   presenter_event poll_events() override {
+    if (connection_lost.load()) return presenter_event::display_lost;
     bool key = false, exposed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {  // everything else is dropped, so the queue never fills
@@ -107,6 +145,7 @@ class window_presenter final : public presenter {
           exposed = true;
       }
     }
+    if (connection_lost.load()) return presenter_event::display_lost;
     if (exposed) redraw();
     return key ? presenter_event::key : presenter_event::none;
   }

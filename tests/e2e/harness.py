@@ -22,16 +22,20 @@ BANNER = (b"\x1b[H\x1b[2J"
           b"Plotter (Y/N)")
 
 
-def default_signals():
-    """For a child's preexec_fn: SIGPIPE and SIGXFSZ back to their defaults, as a shell starts
-    a program; Python ignores both, and its children would inherit that."""
+def shell_signals():
+    """What a shell gives the program it starts: Python ignores SIGPIPE and SIGXFSZ, and its
+    children would inherit that."""
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 
 
-def as_from_a_shell_on_its_terminal():
-    default_signals()
-    __import__("fcntl").ioctl(0, termios.TIOCSCTTY, 0)
+def child(then=None):
+    """A preexec_fn for every child that runs the program: the shell's signals, then `then`."""
+    def setup():
+        shell_signals()
+        if then:
+            then()
+    return setup
 
 
 def plain_env(display=None):
@@ -42,17 +46,23 @@ def plain_env(display=None):
 
 
 class Pty:
-    """The program on a pseudo-terminal of its own, in a folder of its own."""
+    """The program on a pseudo-terminal of its own, in a folder of its own; `then` runs in the
+    child before the program (ignored signals, limits, another user)."""
 
-    def __init__(self, env, cwd=None):
+    def __init__(self, env, cwd=None, then=None):
         self.master, self.slave = os.openpty()
         self.folder = cwd or tempfile.mkdtemp(prefix="mirvane-e2e-")
         self.modes_before = termios.tcgetattr(self.slave)
         self.output = b""
+
+        def controlling_terminal():
+            __import__("fcntl").ioctl(0, termios.TIOCSCTTY, 0)
+            if then:
+                then()
         self.proc = subprocess.Popen(
             [os.path.abspath(PROGRAM)], stdin=self.slave, stdout=self.slave, stderr=self.slave,
             cwd=self.folder, env=env, start_new_session=True,
-            preexec_fn=as_from_a_shell_on_its_terminal)
+            preexec_fn=child(controlling_terminal))
 
     def send(self, data):
         os.write(self.master, data)
@@ -81,6 +91,7 @@ class Pty:
         return self.output
 
     def wait(self, timeout=20.0):
+        """The exit status (minus the signal for a death by one); fails after `timeout`."""
         end = time.monotonic() + timeout
         while self.proc.poll() is None and time.monotonic() < end:
             self.drain(0.05)
@@ -102,15 +113,27 @@ class Pty:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def wait_for_picture(run, timeout=10.0):
+    """Waits until the run is growing: the terminal is in keys mode."""
+    end = time.monotonic() + timeout
+    while run.modes() == run.modes_before and time.monotonic() < end:
+        run.drain(0.05)
+    if run.modes() == run.modes_before:
+        raise AssertionError("the run did not start; output: %r" % run.output[-300:])
+
+
 @contextlib.contextmanager
-def xvfb(width=1280, height=1024):
-    """A virtual X display of the test's own; yields its name, e.g. ':97'."""
+def xvfb(width=1280, height=1024, server_out=None):
+    """A virtual X display of the test's own; yields its name, e.g. ':97'. With server_out,
+    a list, the server's process is put in it, for a test that stops or kills it."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                                "%dx%dx24" % (width, height), "-nolisten", "tcp"],
                               pass_fds=[write_end], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     os.close(write_end)
+    if server_out is not None:
+        server_out.append(server)
     try:
         ready, _, _ = select.select([read_end], [], [], 15)
         number = os.read(read_end, 32).decode().strip() if ready else ""
@@ -119,7 +142,7 @@ def xvfb(width=1280, height=1024):
         yield ":" + number
     finally:
         os.close(read_end)
-        server.terminate()
+        server.kill()  # also when a test left it stopped
         server.wait()
 
 

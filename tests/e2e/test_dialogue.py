@@ -4,7 +4,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import BANNER, PROGRAM, Pty, plain_env
+from harness import BANNER, PROGRAM, Pty, child, plain_env
 
 PROMPT = b"Plotter (Y/N)"
 # With no display, a terminal on both ends shows the picture: the alternate screen without a
@@ -62,7 +62,7 @@ class Dialogue(unittest.TestCase):
         for given, code, after in cases:
             with self.subTest(given=given):
                 done = subprocess.run([PROGRAM], input=given, capture_output=True,
-                                      env=plain_env(), timeout=20)
+                                      env=plain_env(), timeout=20, preexec_fn=child())
                 self.assertEqual(done.returncode, code)
                 self.assertEqual(done.stdout, BANNER[7:].replace(b"\r\n", b"\n") + after)
                 self.assertEqual(done.stderr, b"")

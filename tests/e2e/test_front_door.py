@@ -10,7 +10,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import default_signals
+from harness import shell_signals
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
 BUILDING = b"Building mirvane (about 10 s the first time)...\n"
@@ -46,7 +46,7 @@ class FreshClone(unittest.TestCase):
         seconds to the first line, whether the program was built by then)."""
         run = subprocess.Popen(["make", "run"], cwd=clone, env=newcomer_env(),
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, preexec_fn=default_signals)
+                               stderr=subprocess.PIPE, preexec_fn=shell_signals)
         self.addCleanup(lambda: run.poll() is None and run.kill())
         run.stdin.write(answer)
         run.stdin.close()
@@ -130,7 +130,7 @@ class SetupWithoutRights(unittest.TestCase):
                 done = subprocess.run(self.user + ["/bin/sh", str(self.setup)],
                                       env={"PATH": str(self.bin), "HOME": "/"},
                                       capture_output=True, text=True, cwd="/",
-                                      preexec_fn=default_signals, timeout=60)
+                                      preexec_fn=shell_signals, timeout=60)
                 self.assertFalse(self.mark.exists(), "apt-get was run without the rights")
                 if not missing:
                     self.assertEqual((done.returncode, done.stdout, done.stderr), (0, "", ""))

@@ -10,7 +10,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-from harness import (PROGRAM, Pty, XvfbTestCase, default_signals, find_window, plain_env,
+from harness import (PROGRAM, Pty, XvfbTestCase, shell_signals, find_window, plain_env,
                      press_key)
 
 ICON_DIR = Path(PROGRAM).resolve().parent / "icon"
@@ -40,7 +40,7 @@ class BuiltIcon(unittest.TestCase):
             with tempfile.TemporaryDirectory(prefix="mirvane-icon-") as folder:
                 svg, header = Path(folder) / "a.svg", Path(folder) / "b.h"
                 subprocess.run([str(TOOL), str(svg), str(header)], check=True, cwd=folder,
-                               preexec_fn=default_signals)
+                               preexec_fn=shell_signals)
                 self.assertEqual(svg.read_bytes(), SVG.read_bytes())
                 self.assertEqual(header.read_bytes(), HEADER.read_bytes())
                 self.assertEqual(sorted(os.listdir(folder)), ["a.svg", "b.h"])

@@ -14,6 +14,8 @@ import xml.etree.ElementTree as ElementTree
 from configparser import ConfigParser
 from pathlib import Path
 
+from harness import shell_signals
+
 MIRVANE = Path(os.environ.get("MIRVANE", "")).resolve()
 BUILD_DIR = MIRVANE.parent
 SOURCE_DIR = Path(__file__).resolve().parents[2]
@@ -58,6 +60,7 @@ def run_on_pty(argv, cwd, env, answer):
     pid, fd = pty.fork()
     if pid == 0:
         try:
+            shell_signals()
             os.chdir(cwd)
             os.execve(argv[0], argv, env)
         finally:

@@ -1,13 +1,16 @@
 """The plotter stream of the built program, captured at ./LPT1 in a folder of the test's own."""
+import fcntl
 import os
 import re
+import resource
 import shutil
 import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import PROGRAM, Pty, XvfbTestCase, find_window, plain_env, press_key, screenshot
+from harness import (PROGRAM, Pty, XvfbTestCase, child, find_window, plain_env, press_key,
+                     screenshot)
 
 START_UP = b"RE;\r\nHO;\r\n"
 LINE = re.compile(rb"LN (\d+),(\d+),(\d+),(\d+);")
@@ -47,6 +50,17 @@ def folder():
     return tempfile.mkdtemp(prefix="mirvane-lpt-")
 
 
+def whole_lines(stream):
+    """Checks that a stream is the start-up lines and then whole line commands only, as a cut
+    at any line leaves it; gives the number of line commands."""
+    assert stream.startswith(START_UP), stream[:40]
+    assert stream.endswith(b"\r\n"), stream[-40:]
+    lines = stream[len(START_UP):-2].split(b"\r\n") if len(stream) > len(START_UP) else []
+    for line in lines:
+        assert LINE.fullmatch(line), line
+    return len(lines)
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -56,22 +70,174 @@ class WithoutDisplay(unittest.TestCase):
     """Pipes on both ends and no display: the program stops where graphics would begin."""
 
     def test_only_a_yes_reaches_the_port(self):
-        cases = [  # answer lines, exit code, what the port receives
-            (b"n\n", 1, b""),
+        """A yes empties the last run's capture and starts the plotter; anything else leaves
+        the capture as it was."""
+        earlier = b"an earlier run's stream\r\n"
+        cases = [  # answer lines, exit code, what the port holds afterwards
+            (b"n\n", 1, earlier),
             (b"y\n", 1, START_UP),
             (b"\nmaybe\nYes\n", 1, START_UP),  # asked three times, started once
-            (b"", 0, b""),  # input ends before an answer: no graphics, nothing sent
+            (b"", 0, earlier),  # input ends before an answer: no graphics, nothing sent
         ]
         for answer, code, stream in cases:
             with self.subTest(answer=answer):
                 where = folder()
                 self.addCleanup(shutil.rmtree, where, True)
                 with open(os.path.join(where, "LPT1"), "wb") as f:
-                    f.write(b"an earlier run's stream\r\n")
+                    f.write(earlier)
                 run = subprocess.run([os.path.abspath(PROGRAM)], input=answer, cwd=where,
-                                     env=plain_env(), capture_output=True, timeout=30)
+                                     env=plain_env(), capture_output=True, timeout=30,
+                                     preexec_fn=child())
                 self.assertEqual(run.returncode, code)
                 self.assertEqual(read(os.path.join(where, "LPT1")), stream)
+
+
+def answer_from_a_pipe(where, answer=b"y\n", then=None, stdout=subprocess.PIPE):
+    """A run with no display and its input from a pipe: it stops where graphics would begin,
+    after INIT_PLOTTER for a yes."""
+    return subprocess.run([os.path.abspath(PROGRAM)], input=answer, cwd=where, env=plain_env(),
+                          stdout=stdout, stderr=subprocess.PIPE, timeout=30,
+                          preexec_fn=child(then))
+
+
+class ThePortIsNeverSomethingElse(unittest.TestCase):
+    def folder(self):
+        where = folder()
+        self.addCleanup(shutil.rmtree, where, True)
+        return where
+
+    def test_a_closed_standard_descriptor_never_becomes_the_port(self):
+        earlier = b"an earlier run's stream\r\n"
+        cases = [  # descriptors closed at start, exit code, what the port holds afterwards
+            ((1,), 1, START_UP),  # mirvane >&-: the banner and prompt went to the plotter
+            ((2,), 1, START_UP),
+            ((0,), 0, earlier),   # no input: no answer, nothing sent
+            ((0, 1, 2), 0, earlier),
+        ]
+        for closed, code, stream in cases:
+            with self.subTest(closed=closed):
+                where = self.folder()
+                with open(os.path.join(where, "LPT1"), "wb") as f:
+                    f.write(earlier)
+                run = answer_from_a_pipe(where, then=lambda: [os.close(fd) for fd in closed])
+                self.assertEqual(run.returncode, code)
+                self.assertEqual(read(os.path.join(where, "LPT1")), stream)
+
+    def test_another_name_of_a_file_is_no_port(self):
+        """A hard link LPT1 to somebody's file of the user's own: an emptied capture would be
+        that file emptied."""
+        where = self.folder()
+        mine = os.path.join(where, "thesis.txt")
+        with open(mine, "wb") as f:
+            f.write(b"three years of work\n")
+        os.link(mine, os.path.join(where, "LPT1"))
+        run = answer_from_a_pipe(where)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(read(mine), b"three years of work\n")
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root: links of another user")
+    def test_a_link_is_followed_only_when_it_is_the_users_own_or_roots(self):
+        """Run as root, a link LPT1 somebody else made to a terminal must not put the stream on
+        that terminal; one's own link to a serial plotter keeps working."""
+        for owner, arrives in ((65534, False), (0, True)):
+            with self.subTest(link_owner=owner):
+                where = self.folder()
+                master, slave = os.openpty()  # somebody's terminal, or a serial plotter
+                self.addCleanup(os.close, master)
+                self.addCleanup(os.close, slave)
+                os.symlink(os.ttyname(slave), os.path.join(where, "LPT1"))
+                os.lchown(os.path.join(where, "LPT1"), owner, owner)
+                run = answer_from_a_pipe(where)
+                self.assertEqual(run.returncode, 1)
+                os.set_blocking(master, False)
+                try:
+                    got = os.read(master, 4096)
+                except BlockingIOError:
+                    got = b""
+                self.assertEqual(bool(got), arrives, got)
+
+
+class CaptureOfARunInTheTerminal(unittest.TestCase):
+    """Runs answered yes that grow in the terminal (no display), on their own pseudo-terminal."""
+
+    def start(self, where, then=None, answer=b"y\r"):
+        run = Pty(plain_env(), cwd=where, then=then)
+        self.addCleanup(run.close)
+        run.read_until(b"Plotter (Y/N)")
+        run.send(answer)
+        run.read_until(b"Part:")
+        return run
+
+    def test_a_second_run_in_the_folder_leaves_the_first_runs_capture_alone(self):
+        where = folder()
+        port = os.path.join(where, "LPT1")
+        open(port, "wb").close()
+        first = self.start(where)
+        time.sleep(0.5)
+        second = answer_from_a_pipe(where)  # finds the capture held: no port
+        self.assertEqual(second.returncode, 1)
+        time.sleep(0.5)
+        first.send(b"q")
+        self.assertEqual(first.wait(), 0)
+        stream = read(port)
+        self.assertEqual(stream.find(b"\0"), -1, "NUL bytes where the second run emptied it")
+        squares(stream)  # from the first run's RE; to its last square, whole
+
+    def test_the_file_size_limit_fails_the_capture_and_the_run_goes_on(self):
+        """ulimit -f: the write that meets the limit fails like a full disk; the capture is cut
+        back to its last whole line and the picture keeps growing."""
+        where = folder()
+        port = os.path.join(where, "LPT1")
+        open(port, "wb").close()
+        limit = 5000  # not a whole number of lines
+        run = self.start(where, then=lambda: resource.setrlimit(
+            resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY)))
+        end = time.monotonic() + 20
+        while os.path.getsize(port) < limit - 30 and time.monotonic() < end:
+            time.sleep(0.1)
+        before = run.drain(0.5).count(b"Part:")
+        self.assertGreater(run.drain(0.5).count(b"Part:"), before)  # still repainting
+        run.send(b"q")
+        self.assertEqual(run.wait(), 0)
+        stream = read(port)
+        self.assertLessEqual(len(stream), limit)
+        self.assertGreater(len(stream), limit - 30)
+        whole_lines(stream)
+
+    def test_a_slow_reader_keeps_its_stream(self):
+        """A reader at some 160 bytes a second frees a one-page pipe in 25 s: the plotter takes
+        bytes all the while, so the channel must not fail after 10 s."""
+        where = folder()
+        port = os.path.join(where, "LPT1")
+        os.mkfifo(port)
+        reader = os.open(port, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        fcntl.fcntl(reader, 1031, 4096)  # F_SETPIPE_SZ: one page
+        run = self.start(where)
+        got = b""
+
+        def take(size):
+            nonlocal got
+            try:
+                got += os.read(reader, size)
+            except BlockingIOError:
+                pass
+
+        end = time.monotonic() + 13
+        while time.monotonic() < end:
+            take(64)
+            time.sleep(0.4)
+        slow = len(got)
+        end = time.monotonic() + 2
+        while time.monotonic() < end:
+            take(65536)
+            time.sleep(0.01)
+        # Well past the page that was waiting: the program went on sending.
+        self.assertGreater(len(got) - slow, 2 * 4096)
+        run.send(b"q")
+        self.assertEqual(run.wait(), 0)
+        take(65536)
+        whole_lines(got)
 
 
 class WithWindow(XvfbTestCase):

@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from harness import PROGRAM, plain_env
+from harness import PROGRAM, Pty, child, plain_env
 
 STATUS = re.compile(r"Part: *\d+  Held: *(\d+)  Time: *\d+  Average Time: *\d+\.\d\d  Total Time: *\d+")
 BANNER = ["                       Mirvane Fractal Generator",
@@ -98,9 +98,10 @@ class Pane:
         self.socket_path = self.tmux("display", "-p", "#{socket_path}").strip()
 
     def tmux(self, *args):
+        # The server it may start runs the program: it gets the shell's signals.
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
                               capture_output=True, text=True, env=self.env, check=True,
-                              cwd=self.folder).stdout
+                              cwd=self.folder, preexec_fn=child()).stdout
 
     def lines(self, joined=False):
         """The screen's lines; joined, with the lines the terminal wrapped put together."""
@@ -202,7 +203,7 @@ class BothEndsATerminal(unittest.TestCase):
                     [os.path.abspath(PROGRAM)], cwd=folder, env=plain_env(),
                     stdin=subprocess.PIPE if output_is_terminal else slave,
                     stdout=slave if output_is_terminal else subprocess.PIPE,
-                    stderr=subprocess.PIPE)
+                    stderr=subprocess.PIPE, preexec_fn=child())
                 if output_is_terminal:
                     run.stdin.write(b"n\n")
                     run.stdin.close()
@@ -220,6 +221,41 @@ class BothEndsATerminal(unittest.TestCase):
                 for stream in (run.stdout, run.stderr, run.stdin):
                     if stream:
                         stream.close()
+
+
+def another_user():
+    """As after su: the terminal is root's, mode 620, and the program runs as nobody, so the
+    presenter cannot open the terminal afresh and writes on the shell's standard output."""
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "needs root, to run the program as another user")
+class OutputStopped(unittest.TestCase):
+    """Ctrl-S stops the terminal's output while the picture is written on blocking standard
+    output: keys and signals still end the run at once, and the modes come back."""
+
+    def test_keys_and_signals_still_end_the_run(self):
+        endings = [("a key", lambda run: run.send(b"q"), 0),
+                   ("SIGTERM", lambda run: os.kill(run.proc.pid, signal.SIGTERM),
+                    -signal.SIGTERM),
+                   ("Ctrl-C", lambda run: run.send(b"\x03"), -signal.SIGINT)]
+        for what, end, code in endings:
+            with self.subTest(what):
+                run = Pty(plain_env(), then=another_user)
+                self.addCleanup(run.close)
+                run.read_until(b"Plotter (Y/N)")
+                run.send(b"n\r")
+                run.read_until(b"Part:")
+                run.send(b"\x13")  # Ctrl-S
+                time.sleep(0.5)
+                run.drain(0.3)  # whatever was on its way; the terminal takes nothing more
+                end(run)
+                started = time.monotonic()
+                self.assertEqual(run.wait(timeout=10), code)
+                self.assertLess(time.monotonic() - started, 1.0)
+                self.assertEqual(run.modes(), run.modes_before)
 
 
 @unittest.skipUnless(shutil.which("tmux"), "needs tmux")
