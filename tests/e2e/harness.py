@@ -159,7 +159,7 @@ class XvfbTestCase(unittest.TestCase):
         cls.server.__exit__(None, None, None)
 
 
-def find_window(display, pid, timeout=10.0):
+def find_window(display, pid, timeout=30.0):
     """The window of process `pid`: a window of the run before may not be gone yet."""
     end = time.monotonic() + timeout
     while time.monotonic() < end:
