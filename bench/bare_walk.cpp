@@ -1,6 +1,7 @@
 // The reference: the same walk on a bare 640x480 byte array, written for speed and nothing
-// else. The eight neighbours are single-byte reads, a step comes from a table, and each step
-// takes two bits of one 64-bit draw. It uses the generator's algorithm and seeding, and the
+// else. The walker is one address, moved by a table of four address steps; the eight
+// neighbours are single-byte reads at constant offsets from it, OR-ed and tested once; each
+// step takes two bits of one 64-bit draw, and the generator is inline, its state in registers. It uses the generator's algorithm and seeding, and the
 // launch points of the same sine, cosine and truncation, so from the same seed it grows the
 // very aggregate the library's walk grows; the bench checks that it does.
 #include <cmath>
@@ -81,11 +82,15 @@ Growth bare_growth(uint64_t seed) {
     uint8_t* p = &grid[centre + y][centre + x];
     bool lost = false;
     int64_t at_hand = left;
+    // All eight neighbours OR-ed and one test, which also takes the LOST test: after a step
+    // outside the reads change nothing. The fastest form we found; stopping at the first set
+    // neighbour with || is about a quarter slower, and wider reads over the bytes just
+    // stored stall on store forwarding.
     for (;;) {
-      if (p[-width - 1] || p[-width] || p[-width + 1] || p[-1] || p[1] || p[width - 1] ||
-          p[width] || p[width + 1])
+      if ((p[-width - 1] | p[-width] | p[-width + 1] | p[-1] | p[1] | p[width - 1] | p[width] |
+           p[width + 1]) |
+          lost)
         break;
-      if (lost) break;
       *p = 0;
       if (left == 0) {
         bits = generator.next();
@@ -116,4 +121,9 @@ Growth bare_growth(uint64_t seed) {
   }
   g.seconds = seconds_now() - start;
   return g;
+}
+
+bool bare_grid_equals(const uint8_t* pixels, int first_row) {
+  return std::memcmp(grid[first_row], pixels + size_t(first_row) * width,
+                     size_t(height - first_row) * width) == 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "display/graph.h"
 
 namespace {
 double median(std::vector<double> v) {
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
       start_memory_presenter();
     }
     walk = faster(walk, run(library_growth(seed, Pass::walk)));
+    if (!bare_grid_equals(&screen[0][0], 0)) ++r.mismatches;  // the reference's first run
     Growth pass = run(library_growth(seed, Pass::driver));
     pass = faster(pass, run(library_growth(seed, Pass::driver)));
     bare = faster(bare, run(bare_growth(seed)));
@@ -108,8 +110,8 @@ int main(int argc, char** argv) {
               growths, median(r.particles), median(r.held), median(r.steps) / 1e6,
               median(r.steps) / median(r.particles));
   std::printf("| | measured | target | in this run | |\n|---|---|---|---|---|\n");
-  std::printf("| 1. walk, memory presenter | %.0f M steps/s | at least 0.85 of row 3 | %.3f | %s |\n",
-              median(r.walk) / 1e6, walk_ratio, verdict(walk_ratio >= 0.85));
+  std::printf("| 1. walk, memory presenter | %.0f M steps/s | at least 1.0 of row 3 | %.3f | %s |\n",
+              median(r.walk) / 1e6, walk_ratio, verdict(walk_ratio >= 1.0));
   if (window)
     std::printf("| 2. walk, window presenter | %.0f M steps/s | costs at most 3 %% of row 1 | %.2f %% | %s |\n",
                 median(r.window) / 1e6, 100 * window_cost, verdict(window_cost <= 0.03));
@@ -123,9 +125,9 @@ int main(int argc, char** argv) {
     std::printf("| 5. plotter lines to a FIFO | %.2f M lines/s | | | |\n", lines / 1e6);
   else
     std::printf("| 5. plotter lines to a FIFO | failed: %s | | | |\n", plotter_note.c_str());
-  std::printf("| 6. driver pass | %.0f k particles/s; the walk alone %.0f k | at least 0.9 of the walk alone | %.3f | %s |\n",
+  std::printf("| 6. driver pass | %.0f k particles/s; the walk alone %.0f k | at least 0.95 of the walk alone | %.3f | %s |\n",
               median(r.pass) / 1e3, median(r.walk_particles) / 1e3, pass_ratio,
-              verdict(pass_ratio >= 0.9));
+              verdict(pass_ratio >= 0.95));
   std::printf("\nFigures are medians over the growths, each growth's the faster of its two runs; a "
               "ratio is the median of the growths' own ratios, and so need not match the ratio "
               "of two medians when the machine changes speed during the run. During row 1 the "

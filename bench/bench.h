@@ -28,6 +28,9 @@ void stop_presenter();
 // bare_walk.cpp: the same walk on a bare byte array, with the same generator and seed, so it
 // grows the same aggregate.
 Growth bare_growth(uint64_t seed);
+// Whether the last bare growth left the same pixels as these (a 640x480 screen), from the
+// given row down.
+bool bare_grid_equals(const uint8_t* pixels, int first_row);
 
 // growth.cpp: seconds per INFOLINE repaint, the median of a few batches.
 double repaint_seconds();
