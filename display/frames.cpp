@@ -57,6 +57,7 @@ void watch_input() {
     watched_fd.store(-1, std::memory_order_relaxed);
 }
 
+// The presenter thread, once the presenter has shown its first frame.
 void present_loop(std::unique_ptr<presenter> shown_by) {
   for (;;) {
     std::unique_lock<std::mutex> held(lock);
@@ -68,13 +69,37 @@ void present_loop(std::unique_ptr<presenter> shown_by) {
       pending_ready = false;
     }
     held.unlock();
-    if (fresh) shown_by->show(*front);
+    // Once a key is seen the run is ending: a frame begun now, over a slow link, would only
+    // keep the window from closing.
+    if (fresh && !key_waiting.load(std::memory_order_relaxed)) shown_by->show(*front);
     shown_by->continue_output();
     if (shown_by->poll_events() == presenter_event::key)
       key_waiting.store(true, std::memory_order_relaxed);
     watch_input();
   }
   // The presenter closes here, on the thread that opened it.
+}
+
+// Before INITGRAPH returns, the presenter shows its first full frame through the path of every
+// later frame, and handles what its display sent meanwhile (the window's first expose). The
+// frame is the screen just cleared; both snapshot buffers are touched here, so that none of
+// that work (page faults, a first upload) falls on the growth's first frames, where the
+// presenter would compete with the walk for the machine.
+void prepare_first_frame() {
+  std::memset(frames, 0, sizeof frames);
+  std::memcpy(pending->pixels, screen, sizeof screen);
+  std::strncpy(pending->top_text, graph_top_text_now(), sizeof pending->top_text - 1);
+  pending_ready = true;
+}
+
+void show_first_frame(presenter& shown_by) {
+  {
+    std::lock_guard<std::mutex> held(lock);
+    std::swap(pending, front);
+    pending_ready = false;
+  }
+  shown_by.show(*front);
+  if (shown_by.poll_events() == presenter_event::key) key_waiting.store(true, std::memory_order_relaxed);
 }
 
 // Every asynchronous signal goes to the drawing thread: its handlers put the terminal back,
@@ -94,7 +119,7 @@ bool frames_start(presenter_list candidates) {
   key_waiting.store(false);
   watched_fd.store(-1);
   stopping = false;
-  pending_ready = false;
+  prepare_first_frame();
   std::promise<bool> opened;
   auto result = opened.get_future();
   // The new thread takes the mask it starts with from this one.
@@ -104,6 +129,7 @@ bool frames_start(presenter_list candidates) {
   presenter_thread = std::thread([opened = std::move(opened), list = std::move(candidates)]() mutable {
     for (auto& candidate : list) {
       if (candidate && candidate->open()) {
+        show_first_frame(*candidate);
         opened.set_value(true);
         present_loop(std::move(candidate));
         return;
