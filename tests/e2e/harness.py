@@ -91,11 +91,11 @@ class Pty:
 
 
 @contextlib.contextmanager
-def xvfb(width=1280, height=1024):
+def xvfb(width=1280, height=1024, extra=()):
     """A virtual X display of the test's own; yields its name, e.g. ':97'."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                               "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+                               "%dx%dx24" % (width, height), "-nolisten", "tcp", *extra],
                               pass_fds=[write_end], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     os.close(write_end)
