@@ -111,7 +111,13 @@ int main(int argc, char** argv) {
               "the memory presenter was handed %.0f frames a second.\n",
               r.frames / r.frame_seconds);
   if (window) std::printf("Rows 2, 7 and 8 ran %s, row 8 at scale 2 when on the bench's own Xvfb.\n", display_note.c_str());
-  if (whole.ok) std::printf("Row 7: medians of %zu runs each, the ratio the median of the runs' ratios.\n", whole.program.size());
+  if (whole.ok) {
+    std::vector<double> first;
+    for (size_t i = 0; i < whole.program.size(); ++i) first.push_back(whole.program_first[i] / whole.bare_first[i]);
+    std::printf("Row 7: medians of %zu runs each, the ratio the median of the runs' ratios; to the first "
+                "100 stuck particles the program took %.3f of the bare loop's time.\n",
+                whole.program.size(), median(first));
+  }
   if (r.mismatches)
     std::printf("\nWARNING: in %d growths the library's walk and the reference grew different "
                 "aggregates; their figures do not compare.\n", r.mismatches);

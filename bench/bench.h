@@ -87,6 +87,7 @@ struct WholeProgram {
   bool ok = false;
   std::string note;
   std::vector<double> program, bare;
+  std::vector<double> program_first, bare_first;  // to the 101st square: the first 100 stuck
   WholeProgram& fail(std::string why) {
     note = std::move(why);
     return *this;

@@ -32,7 +32,7 @@ constexpr double give_up_seconds = 60;
 
 struct Reading {
   bool complete = false;
-  double seed_square = 0, last_square = 0;  // monotonic, when each was complete
+  double seed_square = 0, square_101 = 0, last_square = 0;  // monotonic, when each was complete
   double start_realtime = 0;                // when "RE;" and "HO;" were complete
   std::string stream;
 };
@@ -70,6 +70,7 @@ Reading read_stream(int fd, const cpu_set_t& cpu) {
       if (buffer[i] != '\n' || ++lines > lines_wanted) continue;
       if (lines == 2) r.start_realtime = real;
       if (lines == 2 + 4) r.seed_square = now;
+      if (lines == 2 + 4 * 101) r.square_101 = now;
       if (lines == lines_wanted) {
         r.last_square = now;
         r.complete = true;
@@ -214,6 +215,8 @@ WholeProgram whole_program_runs(int pairs) {
       return w.fail("the bare loop's stream differs from the program's");
     w.program.push_back(program_run.last_square - program_run.seed_square);
     w.bare.push_back(bare_run.last_square - bare_run.seed_square);
+    w.program_first.push_back(program_run.square_101 - program_run.seed_square);
+    w.bare_first.push_back(bare_run.square_101 - bare_run.seed_square);
   }
   w.ok = true;
   return w;
