@@ -6,9 +6,10 @@
 // each put until the server has taken it, so a slow link never queues frames: the presenter
 // thread takes the newest snapshot only once the previous one is on the display.
 //
-// Measured under Xvfb at scale 2 (make bench): with a GL texture, as before, software
-// rendering redraws the whole window each frame and the GL driver's threads take most of a
-// core; by rectangles, presenting takes well under a tenth of one.
+// Measured under Xvfb at scale 2 in steady state (make bench): through an SDL renderer and a
+// GL streaming texture, as the window was shown before, software rendering redraws and sends
+// the whole window each frame, and our threads other than the drawing one take 110 to 120 % of
+// a core; by rectangles, 1 to 2 %.
 #include <SDL.h>
 
 #include <algorithm>
@@ -79,15 +80,16 @@ class window_presenter final : public presenter {
     return attach_surface();
   }
 
-  // The first frame goes whole; later ones only where they differ from the one shown.
+  // The first frame goes whole, borders and all; later ones only where they differ from the
+  // one shown.
   void show(const snapshot& frame) override {
     if (!shown_valid_) {
       std::memcpy(shown_, frame.pixels, sizeof shown_);
       shown_valid_ = true;
-      changes_.assign(1, pixel_rect{0, 0, screen_width, screen_height});
-    } else {
-      find_changes(frame.pixels, shown_, changes_);
+      redraw_all();
+      return;
     }
+    find_changes(frame.pixels, shown_, changes_);
     if (!changes_.empty()) put(changes_);
   }
 
@@ -97,7 +99,7 @@ class window_presenter final : public presenter {
     while (SDL_PollEvent(&event)) note(event, exposed);  // everything else is dropped
     if (resized_) {
       resized_ = false;
-      if (attach_surface()) SDL_UpdateWindowSurface(window_);
+      redraw_all();
     } else if (exposed && surface_) {
       SDL_UpdateWindowSurface(window_);
     }
@@ -145,6 +147,11 @@ class window_presenter final : public presenter {
     clear_target(target_);
     if (shown_valid_) scaled_copy(shown_, {0, 0, screen_width, screen_height}, target_);
     return true;
+  }
+
+  // The whole window afresh: after a resize, and for the first frame.
+  void redraw_all() {
+    if (attach_surface()) SDL_UpdateWindowSurface(window_);
   }
 
   void put(const std::vector<pixel_rect>& rects) {

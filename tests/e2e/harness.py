@@ -40,7 +40,15 @@ class Pty:
         self.proc = subprocess.Popen(
             [os.path.abspath(PROGRAM)], stdin=self.slave, stdout=self.slave, stderr=self.slave,
             cwd=self.folder, env=env, start_new_session=True,
-            preexec_fn=lambda: __import__("fcntl").ioctl(0, termios.TIOCSCTTY, 0))
+            preexec_fn=self._child)
+
+    @staticmethod
+    def _child():
+        """In the child before exec: the terminal as controlling terminal, and the signals
+        Python ignores back at their defaults, as a shell would start the program."""
+        __import__("fcntl").ioctl(0, termios.TIOCSCTTY, 0)
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 
     def send(self, data):
         os.write(self.master, data)
