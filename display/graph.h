@@ -31,8 +31,8 @@ inline void frame_spend(int32_t work) {
   if (frame_countdown < 0) [[unlikely]] frame_tick();
 }
 
-// The walk's hot path: plain reads and writes of screen, nothing else. Off the screen, reads
-// give 0 and writes are dropped.
+// Plain reads and writes of screen, nothing else: no call, lock or clock on the way. Off the
+// screen, reads give 0 and writes are dropped.
 inline uint16_t GETPIXEL(int16_t X, int16_t Y) {
   if (static_cast<uint16_t>(X) >= screen_width || static_cast<uint16_t>(Y) >= screen_height) return 0;
   return screen[Y][X];
@@ -42,13 +42,14 @@ inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
     screen[Y][X] = static_cast<uint8_t>(PIXEL & 15);
 }
 
-// The same two calls on a screen position, for a walk that goes from pixel to pixel: it keeps
-// its position and moves it by steps, and each pixel it reads or writes is one byte at a
-// constant offset from there. Worked out from coordinates, the eight neighbours of a pixel
-// are three row addresses and eight sums; from a position they are eight loads with the
-// offset in the instruction. There is no bounds test: a position is made only for a pixel
-// on the screen, and the caller keeps what it reads and writes on the screen (debug builds
-// check that it does).
+// The same two calls on a screen position, for the walk (aggregate/particle.cpp), which goes
+// from pixel to pixel hundreds of millions of times a second: it keeps its position and moves
+// it by steps, and each pixel it reads or writes is one byte at a constant offset from there.
+// Worked out from coordinates, the eight neighbours of a pixel are three row addresses and
+// eight sums; from a position they are eight loads with the offset in the instruction. There
+// is no bounds test: a position is made only for a pixel on the screen, and the caller keeps
+// what it reads and writes on the screen (debug builds check that it does; the walk stays
+// within rows and columns 48 to 252).
 constexpr std::ptrdiff_t screen_offset(int DX, int DY) { return DY * screen_width + DX; }
 class screen_position {
  public:
