@@ -3,9 +3,10 @@
 // The walk is the program's hot path, a few nanoseconds a step, and is written for the
 // compiler: everything the loop touches is a local, kept in registers (a store into screen
 // may alias any global, which would then be reloaded and stored after every pixel); the
-// direction comes from a table, not from a branch that a random draw would mispredict three
-// times in four; the pixel calls are inline and their bounds tests fold away; the launch
-// point comes from a table, not from libm.
+// walker keeps its screen position and moves it by a table of four steps, so its nine pixel
+// calls a pass are single bytes at constant offsets; the direction comes from a table, not
+// from a branch that a random draw would mispredict three times in four; the launch point
+// comes from a table, not from libm.
 #include "aggregate/particle.h"
 
 #include <cmath>
@@ -41,83 +42,69 @@ struct LAUNCH_RING {
 };
 const LAUNCH_RING RING;
 
-// Draws 0 to 3: right, down, left, up.
+// Draws 0 to 3: right, down, left, up; on the screen, and as a move of the walker's position.
 constexpr int STEP_X[4] = {1, 0, -1, 0};
 constexpr int STEP_Y[4] = {0, 1, 0, -1};
+constexpr std::ptrdiff_t STEP_AT[4] = {screen_offset(1, 0), screen_offset(0, 1),
+                                       screen_offset(-1, 0), screen_offset(0, -1)};
 
-// The eight neighbours in their order, stopping at the first set one. The walker never
-// stands on a set pixel, and the pixel it has just left was erased, so any set neighbour is
-// the aggregate.
-inline bool TOUCHES_AGGREGATE(int x, int y) {
-  return GETPIXEL(x - 1, y - 1) || GETPIXEL(x, y - 1) || GETPIXEL(x + 1, y - 1) ||
-         GETPIXEL(x - 1, y) || GETPIXEL(x + 1, y) ||
-         GETPIXEL(x - 1, y + 1) || GETPIXEL(x, y + 1) || GETPIXEL(x + 1, y + 1);
+// The eight neighbours, all read and OR-ed, then one test: a read changes nothing, so this
+// decides exactly as stopping at the first set one would, and it is one branch the predictor
+// gets right instead of eight. The walker never stands on a set pixel, and the pixel it has
+// just left was erased, so any set neighbour is the aggregate.
+inline bool TOUCHES_AGGREGATE(screen_position AT) {
+  return (GETPIXEL(AT.near(screen_offset(-1, -1))) | GETPIXEL(AT.near(screen_offset(0, -1))) |
+          GETPIXEL(AT.near(screen_offset(1, -1))) | GETPIXEL(AT.near(screen_offset(-1, 0))) |
+          GETPIXEL(AT.near(screen_offset(1, 0))) | GETPIXEL(AT.near(screen_offset(-1, 1))) |
+          GETPIXEL(AT.near(screen_offset(0, 1))) | GETPIXEL(AT.near(screen_offset(1, 1)))) != 0;
 }
 }  // namespace
 
 void DO_PARTICLE() {
-  LAUNCH_POINT launch = RING.AT[random_below(360)];
-  // Plain ints for the walk's arithmetic: its values lie between -102 and 10201, where
-  // 16-bit arithmetic gives the same results.
+  random_stream DRAWS = random_take();  // kept in registers while walking
+  LAUNCH_POINT launch = RING.AT[DRAWS.below(360)];
+  // Plain ints for the walk's arithmetic: its values lie between -101 and 10201, where
+  // 16-bit arithmetic gives the same results. The offsets are kept for the circle test and
+  // the plotter; AT is the same place on the screen, (OFFSET_X + 150, OFFSET_Y + 150).
   int OFFSET_X = launch.OFFSET_X;
   int OFFSET_Y = launch.OFFSET_Y;
+  screen_position AT(int16_t(OFFSET_X + CENTRE_X), int16_t(OFFSET_Y + CENTRE_Y));
   bool LOST = false;
 
-  random_block leftover = random_take_leftover();  // kept in registers while walking
-  uint64_t bits = leftover.bits;
-  int32_t left = leftover.draws;
-  int64_t draws_at_hand = left;  // plus each block fetched; what is left over was not walked
+  int64_t draws_at_hand = DRAWS.at_hand.draws;  // plus each block; what is left was not walked
 
-  // Inside the disc neither offset exceeds 100. Told so, the compiler drops the bounds tests
-  // of the pixel calls, which all fall within a pixel of the disc.
-  auto inside = [&]() __attribute__((always_inline)) {
-    if (OFFSET_X < -100 || OFFSET_X > 100 || OFFSET_Y < -100 || OFFSET_Y > 100)
-      __builtin_unreachable();
-  };
-  // Erase the walker, step, and test the new position; false when it lies outside.
-  auto step = [&]() __attribute__((always_inline)) {
-    PUTPIXEL(OFFSET_X + CENTRE_X, OFFSET_Y + CENTRE_Y, 0);
-    if (left == 0) [[unlikely]] {
-      random_block block = random_below_4_block();
-      bits = block.bits;
-      left = block.draws;
-      draws_at_hand += block.draws;
-      frame_spend(2 * block.draws);  // the pixels drawn for these draws, roughly
+  // Each pass: the neighbour test, the LOST test, erase, step, and the escape test or the
+  // draw. The two tests at the top are one branch: after a step outside, the neighbours read
+  // there change nothing, and LOST alone decides the outcome.
+  for (;;) {
+    if (TOUCHES_AGGREGATE(AT) | LOST) break;
+    PUTPIXEL(AT, 0);
+    if (DRAWS.at_hand.draws == 0) [[unlikely]] {
+      DRAWS.refill();
+      draws_at_hand += DRAWS.at_hand.draws;
+      frame_spend(2 * DRAWS.at_hand.draws);  // the pixels drawn for these draws, roughly
     }
-    unsigned direction = bits & 3;
-    bits >>= 2;
-    --left;
+    unsigned direction = DRAWS.at_hand.bits & 3;
+    DRAWS.at_hand.bits >>= 2;
+    --DRAWS.at_hand.draws;
     OFFSET_X += STEP_X[direction];
     OFFSET_Y += STEP_Y[direction];
-    return OFFSET_X * OFFSET_X + OFFSET_Y * OFFSET_Y <= RADIUS_SQUARED;
-  };
-
-  // Each pass is a neighbour test, an erase, a step and a draw. The loop below turns them
-  // so that one turn works at one position, whose address is then worked out once: the
-  // draw after a step, the next pass's neighbour test there, its erase and its step.
-  // A step outside ends the walk at once: the neighbour test that would follow only reads
-  // pixels, and LOST alone decides the outcome.
-  inside();  // a launch point lies on the circle or just inside it
-  if (!TOUCHES_AGGREGATE(OFFSET_X + CENTRE_X, OFFSET_Y + CENTRE_Y)) {
-    LOST = !step();
-    while (!LOST) {
-      inside();
-      int SCREEN_X = OFFSET_X + CENTRE_X, SCREEN_Y = OFFSET_Y + CENTRE_Y;
-      PUTPIXEL(SCREEN_X, SCREEN_Y, 1);
-      if (TOUCHES_AGGREGATE(SCREEN_X, SCREEN_Y)) break;
-      LOST = !step();
-    }
+    AT.move(STEP_AT[direction]);
+    if (OFFSET_X * OFFSET_X + OFFSET_Y * OFFSET_Y > RADIUS_SQUARED)
+      LOST = true;
+    else
+      PUTPIXEL(AT, 1);
   }
-  random_keep_leftover({bits, left});
-  int64_t steps = draws_at_hand - left;
+  int64_t steps = draws_at_hand - DRAWS.at_hand.draws;
+  DRAWS.give_back();
   steps_taken += steps;
 
   if (!LOST) {
     // A particle that touches the aggregate where it was launched has taken no step and so
     // was never drawn; draw it, so that the screen shows every square the plotter gets.
-    if (steps == 0) PUTPIXEL(OFFSET_X + CENTRE_X, OFFSET_Y + CENTRE_Y, 1);
+    if (steps == 0) PUTPIXEL(AT, 1);
     HELD += 1;
-    if (PLOTTER == 'Y') PLOT_POINT(OFFSET_X, OFFSET_Y);
+    if (PLOTTER == 'Y') PLOT_POINT(int16_t(OFFSET_X), int16_t(OFFSET_Y));
   }
   PARTICLES += 1;
 }

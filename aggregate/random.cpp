@@ -1,29 +1,14 @@
-// xoshiro256** (Blackman and Vigna), seeded through splitmix64.
+// xoshiro256** (Blackman and Vigna), seeded through splitmix64. The state lives here; the
+// walk borrows it for a particle at a time (random_take, random_keep).
 #include "aggregate/random.h"
 #include "aggregate/random_testing.h"
 
 #include <deque>
 
 namespace {
-__extension__ typedef unsigned __int128 uint128;
-
-uint64_t state[4] = {1, 2, 3, 4};
+random_stream state = {1, 2, 3, 4, {0, 0}, false};
+bool lent_scripted = false;  // the walk's copy was taken while a script was pending
 std::deque<uint16_t> script;
-random_block leftover = {0, 0};
-
-uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-
-uint64_t next64() {
-  uint64_t result = rotl(state[1] * 5, 7) * 9;
-  uint64_t t = state[1] << 17;
-  state[2] ^= state[0];
-  state[3] ^= state[1];
-  state[1] ^= state[2];
-  state[0] ^= state[3];
-  state[2] ^= t;
-  state[3] = rotl(state[3], 45);
-  return result;
-}
 
 uint64_t splitmix64(uint64_t& x) {
   uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -31,46 +16,53 @@ uint64_t splitmix64(uint64_t& x) {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
+
+// The next scripted draw; state.scripted stays true until the script is used up, so that
+// random_take has nothing to work out.
+uint16_t next_scripted() {
+  uint16_t value = script.front();
+  script.pop_front();
+  state.scripted = !script.empty();
+  return value;
+}
 }  // namespace
 
 void RANDSEED(uint64_t SEED) {
-  for (auto& word : state) word = splitmix64(SEED);
+  for (uint64_t* word : {&state.s0, &state.s1, &state.s2, &state.s3}) *word = splitmix64(SEED);
 }
 
-// Lemire's multiply-and-reject: the high half of x * N is uniform once the low half clears
-// the threshold 2^64 mod N.
 uint16_t random_below(uint16_t N) {
-  if (!script.empty()) {
-    uint16_t value = script.front();
-    script.pop_front();
-    return value;
-  }
-  uint128 m = static_cast<uint128>(next64()) * N;
-  auto low = static_cast<uint64_t>(m);
-  if (low < N) {
-    uint64_t threshold = (0 - uint64_t(N)) % N;
-    while (low < threshold) {
-      m = static_cast<uint128>(next64()) * N;
-      low = static_cast<uint64_t>(m);
-    }
-  }
-  return static_cast<uint16_t>(m >> 64);
+  if (!script.empty()) return next_scripted();
+  random_stream own = state;
+  own.scripted = false;
+  uint16_t value = own.below(N);
+  state.s0 = own.s0, state.s1 = own.s1, state.s2 = own.s2, state.s3 = own.s3;
+  return value;
 }
 
-random_block random_below_4_block() {
-  if (!script.empty()) {
-    uint16_t value = script.front();
-    script.pop_front();
-    return {value, 1};
-  }
-  return {next64(), 32};
+random_block random_scripted_block() {
+  if (!script.empty()) return {next_scripted(), 1};
+  random_stream own = state;
+  uint64_t bits = own.next64();
+  state.s0 = own.s0, state.s1 = own.s1, state.s2 = own.s2, state.s3 = own.s3;
+  return {bits, 32};
 }
 
-random_block random_take_leftover() { return leftover; }
-void random_keep_leftover(random_block left) { leftover = left; }
+random_stream random_take() {
+  lent_scripted = state.scripted;
+  return state;
+}
+
+// While a script was pending, the draws that went past its end advanced the state here, so
+// the walk's copy of it is stale; only the draws at hand come back.
+void random_keep(uint64_t s0, uint64_t s1, uint64_t s2, uint64_t s3, uint64_t bits, int32_t draws) {
+  if (!lent_scripted) state.s0 = s0, state.s1 = s1, state.s2 = s2, state.s3 = s3;
+  state.at_hand = {bits, draws};
+}
 
 void random_script(const std::vector<uint16_t>& draws) {
   script.assign(draws.begin(), draws.end());
-  leftover = {0, 0};
+  state.scripted = !script.empty();
+  state.at_hand = {0, 0};
 }
 size_t random_script_left() { return script.size(); }

@@ -1,4 +1,5 @@
-// The pseudo-random generator: xoshiro256**, seeded once per run by RANDSEED.
+// The pseudo-random generator: xoshiro256** (Blackman and Vigna), seeded once per run by
+// RANDSEED through splitmix64.
 #pragma once
 #include <cstdint>
 
@@ -7,14 +8,62 @@ void RANDSEED(uint64_t SEED);
 // A uniformly distributed whole number from 0 to N - 1 (N > 0), without bias.
 uint16_t random_below(uint16_t N);
 
-// Draws below 4 come in blocks, two bits each, so the walk can keep them in registers:
-// bits holds draws draws, the next one in its lowest two bits.
+// Draws below 4, two bits each of one 64-bit output: bits holds draws of them, the next in
+// its lowest two bits.
 struct random_block {
   uint64_t bits;
   int32_t draws;
 };
-random_block random_below_4_block();
-// The walk takes the draws left of the last block when a particle starts and gives back the
-// ones it did not use when it ends, so no random bits are thrown away.
-random_block random_take_leftover();
-void random_keep_leftover(random_block left);
+// The next block of a test's script (one draw to a block), or of the generator once the
+// script is used up.
+random_block random_scripted_block();
+
+// The walk's draws, kept in registers for a whole particle: the walk takes the generator
+// when a particle starts, draws inline, and gives it back when the particle ends. Out of
+// line, a draw is a call, and the state it works on lives in memory, where every store into
+// the screen might alias it. The draws below 4 left over go back too, so no bits are lost.
+struct random_stream {
+  uint64_t s0, s1, s2, s3;
+  random_block at_hand;
+  bool scripted;  // a test's script is pending: every draw comes from it, out of line
+
+  uint64_t next64() {
+    uint64_t result = rotl(s1 * 5, 7) * 9;
+    uint64_t t = s1 << 17;
+    s2 ^= s0;
+    s3 ^= s1;
+    s1 ^= s2;
+    s0 ^= s3;
+    s2 ^= t;
+    s3 = rotl(s3, 45);
+    return result;
+  }
+  // Lemire's multiply-and-reject: the high half of x * N is uniform once the low half clears
+  // the threshold 2^64 mod N.
+  uint16_t below(uint16_t N) {
+    if (scripted) [[unlikely]] return random_below(N);
+    __extension__ typedef unsigned __int128 uint128;
+    uint128 m = static_cast<uint128>(next64()) * N;
+    if (static_cast<uint64_t>(m) < N) [[unlikely]] {
+      uint64_t threshold = (0 - uint64_t(N)) % N;
+      while (static_cast<uint64_t>(m) < threshold) m = static_cast<uint128>(next64()) * N;
+    }
+    return static_cast<uint16_t>(m >> 64);
+  }
+  // A fresh block of draws below 4, once those at hand are used up.
+  void refill() {
+    if (scripted) [[unlikely]]
+      at_hand = random_scripted_block();
+    else
+      at_hand = {next64(), 32};
+  }
+  // Hands the state back in registers: a copy through memory would stall the loads that
+  // read it back, and an address taken would keep the walk's copy in memory all along.
+  void give_back() const;
+  static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+};
+random_stream random_take();
+void random_keep(uint64_t s0, uint64_t s1, uint64_t s2, uint64_t s3, uint64_t bits, int32_t draws);
+inline void random_stream::give_back() const {
+  random_keep(s0, s1, s2, s3, at_hand.bits, at_hand.draws);
+}

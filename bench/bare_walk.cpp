@@ -1,14 +1,20 @@
 // The reference: the same walk on a bare 640x480 byte array, written for speed and nothing
-// else. The eight neighbours are single-byte reads, a step comes from a table, and each step
-// takes two bits of one 64-bit draw. It uses the generator's algorithm and seeding, and the
+// else. The walker is one address, moved by a table of four address steps; the eight
+// neighbours are single-byte reads at constant offsets from it, OR-ed and tested once; each
+// step takes two bits of one 64-bit draw, and the generator is inline, its state in registers. It uses the generator's algorithm and seeding, and the
 // launch points of the same sine, cosine and truncation, so from the same seed it grows the
 // very aggregate the library's walk grows; the bench checks that it does.
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <numbers>
 
 #include "bench/bench.h"
+#include "plotter/plotter.h"
 
 namespace {
 constexpr int width = 640, height = 480, centre = 150;
@@ -65,55 +71,148 @@ const Ring ring;
 constexpr int step_x[4] = {1, 0, -1, 0};
 constexpr int step_y[4] = {0, 1, 0, -1};
 constexpr std::ptrdiff_t step_at[4] = {1, width, -1, -width};
+
+// One particle from its launch to its end; true when it stuck, at offsets (x, y) after
+// steps steps. Always inlined, so that the generator, the draws at hand and the walker stay
+// in the caller's registers, as in a loop written out.
+[[gnu::always_inline]] inline bool walk_particle(Generator& generator, uint64_t& bits, int& left, int& x,
+                                                 int& y, int64_t& steps) {
+  Launch launch = ring.at[generator.below(360)];
+  x = launch.x;
+  y = launch.y;
+  uint8_t* p = &grid[centre + y][centre + x];
+  bool lost = false;
+  int64_t at_hand = left;
+  // All eight neighbours OR-ed and one test, which also takes the LOST test: after a step
+  // outside the reads change nothing. The fastest form we found; stopping at the first set
+  // neighbour with || is about a quarter slower, and wider reads over the bytes just stored
+  // stall on store forwarding.
+  for (;;) {
+    if ((p[-width - 1] | p[-width] | p[-width + 1] | p[-1] | p[1] | p[width - 1] | p[width] |
+         p[width + 1]) |
+        lost)
+      break;
+    *p = 0;
+    if (left == 0) {
+      bits = generator.next();
+      left = 32;
+      at_hand += 32;
+    }
+    unsigned direction = bits & 3;
+    bits >>= 2;
+    --left;
+    x += step_x[direction];
+    y += step_y[direction];
+    p += step_at[direction];
+    if (x * x + y * y > 10000)
+      lost = true;
+    else
+      *p = 1;
+  }
+  steps = at_hand - left;
+  if (!lost && steps == 0) *p = 1;  // stuck at launch: drawn, as the program draws it
+  return !lost;
+}
+
+void clear_grid() {
+  std::memset(grid, 0, sizeof grid);
+  grid[centre][centre] = 1;
+}
+
+// A plotter line, "LN x1,y1,x2,y2;" and CR LF, as the plotter stream has it.
+size_t plot_line(char* out, int x1, int y1, int x2, int y2) {
+  char* at = out;
+  std::memcpy(at, "LN ", 3);
+  at += 3;
+  for (int v : {x1, y1, x2, y2}) {
+    at = std::to_chars(at, out + 40, v).ptr;
+    *at++ = ',';
+  }
+  at[-1] = ';';
+  *at++ = '\r';
+  *at++ = '\n';
+  return size_t(at - out);
+}
+
+void write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n > 0) {
+      data += n;
+      size -= size_t(n);
+    } else if (n < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+// The square of the pixel at offset (x, y): four lines, each handed over in its own write.
+void send_square(int fd, int x, int y) {
+  int cx = PLOTTER_SCALE * x + PLOTTER_CENTRE_X, cy = PLOTTER_SCALE * y + PLOTTER_CENTRE_Y;
+  int xl = cx - PLOTTER_HALF_SIDE, xh = cx + PLOTTER_HALF_SIDE;
+  int yl = cy - PLOTTER_HALF_SIDE, yh = cy + PLOTTER_HALF_SIDE;
+  char line[48];
+  write_all(fd, line, plot_line(line, xl, yl, xh, yl));
+  write_all(fd, line, plot_line(line, xh, yl, xh, yh));
+  write_all(fd, line, plot_line(line, xh, yh, xl, yh));
+  write_all(fd, line, plot_line(line, xl, yh, xl, yl));
+}
 }  // namespace
 
 Growth bare_growth(uint64_t seed) {
-  std::memset(grid, 0, sizeof grid);
-  grid[centre][centre] = 1;
+  clear_grid();
   Generator generator(seed);
   uint64_t bits = 0;
   int left = 0;
   Growth g;
   double start = seconds_now();
   for (;;) {
-    Launch launch = ring.at[generator.below(360)];
-    int x = launch.x, y = launch.y;
-    uint8_t* p = &grid[centre + y][centre + x];
-    bool lost = false;
-    int64_t at_hand = left;
-    for (;;) {
-      if (p[-width - 1] || p[-width] || p[-width + 1] || p[-1] || p[1] || p[width - 1] ||
-          p[width] || p[width + 1])
-        break;
-      if (lost) break;
-      *p = 0;
-      if (left == 0) {
-        bits = generator.next();
-        left = 32;
-        at_hand += 32;
-      }
-      unsigned direction = bits & 3;
-      bits >>= 2;
-      --left;
-      x += step_x[direction];
-      y += step_y[direction];
-      p += step_at[direction];
-      if (x * x + y * y > 10000)
-        lost = true;
-      else
-        *p = 1;
-    }
-    int64_t steps = at_hand - left;
+    int x, y;
+    int64_t steps;
+    bool stuck = walk_particle(generator, bits, left, x, y, steps);
     g.steps += steps;
     ++g.particles;
-    if (!lost) {
+    if (stuck) {
       ++g.held;
-      if (steps == 0) {
-        *p = 1;
-        break;
-      }
+      if (steps == 0) break;
     }
   }
   g.seconds = seconds_now() - start;
   return g;
+}
+
+void bare_send(uint64_t seed, int fd, int squares) {
+  clear_grid();
+  Generator generator(seed);
+  uint64_t bits = 0;
+  int left = 0;
+  write_all(fd, "RE;\r\nHO;\r\n", 10);
+  send_square(fd, 0, 0);
+  for (int sent = 1; sent < squares;) {
+    int x, y;
+    int64_t steps;
+    if (walk_particle(generator, bits, left, x, y, steps)) {
+      send_square(fd, x, y);
+      ++sent;
+    }
+  }
+}
+
+std::vector<std::pair<int, int>> bare_first_stuck(uint64_t seed, int count) {
+  clear_grid();
+  Generator generator(seed);
+  uint64_t bits = 0;
+  int left = 0;
+  std::vector<std::pair<int, int>> found;
+  while (int(found.size()) < count) {
+    int x, y;
+    int64_t steps;
+    if (walk_particle(generator, bits, left, x, y, steps)) found.emplace_back(x, y);
+  }
+  return found;
+}
+
+bool bare_grid_equals(const uint8_t* pixels, int first_row) {
+  return std::memcmp(grid[first_row], pixels + size_t(first_row) * width,
+                     size_t(height - first_row) * width) == 0;
 }

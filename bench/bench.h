@@ -1,7 +1,17 @@
 // The measurements that make up the benchmark's table.
 #pragma once
+#include <sched.h>
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "display/presenter.h"
 
 // One growth from the seed pixel until a particle first sticks at its launch point.
 struct Growth {
@@ -19,6 +29,20 @@ enum class Pass {
   driver,  // the driver's whole pass: repaint test, particle, clock, key poll
 };
 
+// walk_rows.cpp: rows 1 to 4 and 6, growth by growth; the window's row is left out (and
+// WINDOW cleared, the reason in DISPLAY_NOTE) when the window does not open.
+struct WalkRows {
+  bool ok = false;
+  std::vector<double> walk, window, bare;                  // steps a second
+  std::vector<double> walk_vs_bare, window_vs_walk;        // ratios, growth by growth
+  std::vector<double> pass, walk_particles, pass_vs_walk;  // particles a second
+  std::vector<double> particles, steps, held;
+  double frames = 0, frame_seconds = 0;  // the memory presenter's, during row 1
+  double repaint = 0;                    // seconds per status repaint
+  int mismatches = 0;
+};
+WalkRows walk_rows(int growths, bool& window, std::string& display_note);
+
 // growth.cpp: through the graphics library, with whatever presenter is running.
 Growth library_growth(uint64_t seed, Pass pass);
 bool start_memory_presenter();
@@ -28,6 +52,28 @@ void stop_presenter();
 // bare_walk.cpp: the same walk on a bare byte array, with the same generator and seed, so it
 // grows the same aggregate.
 Growth bare_growth(uint64_t seed);
+// The same loop sending the plotter stream of the seed and of the particles that stick after
+// it, SQUARES squares in all, to FD a line a write, as the program does.
+void bare_send(uint64_t seed, int fd, int squares);
+// The offsets where the first COUNT particles stick.
+std::vector<std::pair<int, int>> bare_first_stuck(uint64_t seed, int count);
+// Whether the last bare growth left the same pixels as these (a 640x480 screen), from the
+// given row down.
+bool bare_grid_equals(const uint8_t* pixels, int first_row);
+
+// growth.cpp: the driver's pass, from wherever the growth stands, for this long.
+void driver_passes(double seconds);
+
+// presenting.cpp: processor time per second of every thread but the drawing one, and of the
+// display server when the bench started it, in steady state with these presenters.
+struct Presenting {
+  bool ok = false;
+  double ours = 0, server = -1;
+};
+Presenting steady_presenting(presenter_factory presenters, double seconds);
+// texture_presenter.cpp: an SDL renderer and streaming texture, to measure against the window.
+std::unique_ptr<presenter> make_texture_presenter();
+extern std::string texture_renderer_name;
 
 // growth.cpp: seconds per INFOLINE repaint, the median of a few batches.
 double repaint_seconds();
@@ -37,10 +83,64 @@ double plotter_lines_per_second(std::string& note);
 // paper_rate.cpp: mirvane-paper's conversion of a large capture, megabytes of input a second,
 // the slower of SVG and HP-GL; note tells both, or why there is no figure (0 then).
 double paper_megabytes_per_second(std::string& note);
+// whole_program.cpp: the built program in a window with the plotter on a FIFO, against the
+// bare loop sending the same stream, PAIRS runs of each, seconds from the seed's square to the
+// 1001st square.
+struct WholeProgram {
+  bool ok = false;
+  std::string note;
+  std::vector<double> program, bare;
+  std::vector<double> program_first, bare_first;  // to the 101st square: the first 100 stuck
+  WholeProgram& fail(std::string why) {
+    note = std::move(why);
+    return *this;
+  }
+};
+WholeProgram whole_program_runs(int pairs);
+
+// program.cpp: the mirvane built beside the benchmark ("" with the reason in note), and a run
+// of it in FOLDER with INPUT as its standard input on DISPLAY, on CPUS when given.
+std::string built_program(std::string& note);
+pid_t start_program(const std::string& program, const std::string& folder, int input,
+                    const cpu_set_t* cpus, const std::string& display);
+
+// slow_relay.cpp: a TCP display on the loopback that forwards to SERVER_DISPLAY's socket at
+// BYTES_PER_SECOND each way; display() names it.
+class SlowRelay {
+ public:
+  bool start(const std::string& server_display, double bytes_per_second);
+  ~SlowRelay();
+  const std::string& display() const { return display_; }
+
+ private:
+  void run();
+  int listener_ = -1;
+  double rate_ = 0;
+  std::string target_, display_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// slow_link.cpp: the program in a window over such a link to an Xvfb without shared memory.
+struct SlowLink {
+  bool ok = false;
+  std::string note;
+  double first_frame = 0;      // seconds from the answer to the first status line on screen
+  double longest_gap = 0;      // seconds between two changes of the status line, at most
+  int changes = 0;             // changes of the status line seen while watching
+  double window_key = -1;      // seconds from a key pressed in the window to the program's end
+  double terminal_key = -1;    // the same for a key typed on its input
+};
+SlowLink slow_link_runs(double watch_seconds);
 
 // own_display.cpp: makes sure DISPLAY names an X display, starting Xvfb when there is none;
 // false (with the reason in note) when neither works.
 bool ensure_display(std::string& note);
 void release_display();
+pid_t display_server();  // the Xvfb the bench started, or 0
+// An Xvfb of 1280x1024 with these further arguments; its pid (-1 when it did not start) and
+// its display name.
+pid_t start_xvfb(const std::vector<std::string>& extra, std::string& display);
+void stop_xvfb(pid_t pid);
 
 double seconds_now();

@@ -114,6 +114,20 @@ Growth library_growth(uint64_t seed, Pass pass) {
   return g;
 }
 
+void driver_passes(double seconds) {
+  int keys = 0;
+  for (double end = seconds_now() + seconds; seconds_now() < end;)
+    for (int i = 0; i < 1000; ++i) {
+      if (HELD != OLD_HELD) INFOLINE();
+      OLD_HELD = HELD;
+      TIME_LAST = TIME_WORK;
+      DO_PARTICLE();
+      TIME_WORK = SECS();
+      keys += KEYPRESSED();
+    }
+  keys_seen = keys;
+}
+
 // Counts and times that vary from repaint to repaint, so each number is formatted afresh,
 // the average included.
 double repaint_seconds() {

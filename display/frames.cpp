@@ -67,6 +67,17 @@ bool over(int mine) {
   return generation != mine;
 }
 
+// What the presenter's events mean for the run; true when its display is gone, which ends the
+// run as a closed window does (CLOSEGRAPH then tells the driver why).
+bool note_event(presenter_event event) {
+  if (event == presenter_event::key) key_waiting.store(true, std::memory_order_relaxed);
+  if (event != presenter_event::display_lost) return false;
+  display_lost.store(true);
+  key_waiting.store(true);
+  return true;
+}
+
+// The presenter thread, once the presenter has shown its first frame.
 void present_loop(presenter& shown_by, int mine) {
   for (;;) {
     std::unique_lock<std::mutex> held(lock);
@@ -78,17 +89,34 @@ void present_loop(presenter& shown_by, int mine) {
       pending_ready = false;
     }
     held.unlock();
-    if (fresh) shown_by.show(*front);
+    // Once a key is seen the run is ending: a frame begun now, over a slow link, would only
+    // keep the window from closing.
+    if (fresh && !key_waiting.load(std::memory_order_relaxed)) shown_by.show(*front);
     shown_by.continue_output();
-    presenter_event event = shown_by.poll_events();
-    if (event == presenter_event::key) key_waiting.store(true, std::memory_order_relaxed);
-    if (event == presenter_event::display_lost) {
-      // Ends the run as a closed window does; CLOSEGRAPH then tells the driver why.
-      display_lost.store(true);
-      key_waiting.store(true);
-      return;
-    }
+    if (note_event(shown_by.poll_events())) return;
   }
+}
+
+// Before INITGRAPH returns, the presenter shows its first full frame through the path of every
+// later frame, and handles what its display sent meanwhile (the window's first expose). The
+// frame is the screen just cleared; both snapshot buffers are touched here, so that none of
+// that work (page faults, a first upload) falls on the growth's first frames, where the
+// presenter would compete with the walk for the machine.
+void prepare_first_frame() {
+  std::memset(frames, 0, sizeof frames);
+  std::memcpy(pending->pixels, screen, sizeof screen);
+  std::strncpy(pending->top_text, graph_top_text_now(), sizeof pending->top_text - 1);
+  pending_ready = true;
+}
+
+bool show_first_frame(presenter& shown_by) {
+  {
+    std::lock_guard<std::mutex> held(lock);
+    std::swap(pending, front);
+    pending_ready = false;
+  }
+  shown_by.show(*front);
+  return note_event(shown_by.poll_events());
 }
 
 // The presenter thread: the first candidate that opens presents until it is stopped, and
@@ -97,8 +125,9 @@ void run_presenters(presenter_list& candidates, std::promise<bool>& opened, int 
   for (auto& candidate : candidates) {
     if (over(mine)) break;
     if (candidate && candidate->open()) {
+      bool lost = show_first_frame(*candidate);
       opened.set_value(true);
-      present_loop(*candidate, mine);
+      if (!lost) present_loop(*candidate, mine);
       candidate.reset();
       return;
     }
@@ -193,8 +222,8 @@ bool frames_start(presenter_list candidates) {
   int mine;
   {
     std::lock_guard<std::mutex> held(lock);
-    pending_ready = false;
     mine = generation;
+    prepare_first_frame();
   }
   std::promise<bool> opened;
   auto result = opened.get_future();

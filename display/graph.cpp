@@ -134,13 +134,36 @@ void MOVETO(int16_t X, int16_t Y) {
   cur_y = Y;
 }
 
+// A line that lies wholly on the screen, as the status line's pieces do: no edge to cut at, so
+// each glyph row is one read, mask and write at a running address. INFOLINE draws ten pieces
+// on every repaint, and once every particle sticks it repaints every pass.
+void draw_line(int x, int y, const char* text, size_t length) {
+  constexpr uint64_t colour = 0x0101010101010101ull * draw_colour;
+  uint8_t* at = &screen[y][x];
+  for (size_t i = 0; i < length; ++i, at += 8) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c <= font_first || c > font_last) continue;  // blanks and what the font lacks
+    const uint8_t* glyph = font_8x8[c - font_first];
+    for (int row = 0; row < 8; ++row) {
+      uint64_t m = row_masks.mask[glyph[row]], span;
+      std::memcpy(&span, at + row * screen_width, 8);
+      span = (span & ~m) | (colour & m);
+      std::memcpy(at + row * screen_width, &span, 8);
+    }
+  }
+}
+
 void OUTTEXT(const char* TEXTSTRING) {
   size_t length = std::strlen(TEXTSTRING);
   note_top_text(TEXTSTRING, length);
   int x = cur_x;
-  for (size_t i = 0; i < length && x < screen_width; ++i, x += 8) {
-    auto c = static_cast<unsigned char>(TEXTSTRING[i]);
-    if (c > font_first && c <= font_last && x > -8) draw_glyph(x, cur_y, font_8x8[c - font_first]);
+  if (x >= 0 && long(x) + 8L * long(length) <= screen_width && cur_y >= 0 && cur_y + 8 <= screen_height) {
+    draw_line(x, cur_y, TEXTSTRING, length);
+  } else {
+    for (size_t i = 0; i < length && x < screen_width; ++i, x += 8) {
+      auto c = static_cast<unsigned char>(TEXTSTRING[i]);
+      if (c > font_first && c <= font_last && x > -8) draw_glyph(x, cur_y, font_8x8[c - font_first]);
+    }
   }
   cur_x = int16_t(std::clamp<long>(cur_x + 8L * long(length), INT16_MIN, INT16_MAX));
 }

@@ -4,6 +4,8 @@
 // memory presenter of the tests) shows snapshots of the screen from a thread of its own.
 // Only the drawing thread ever touches screen.
 #pragma once
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 
 constexpr int16_t DETECT = 0;
@@ -30,30 +32,45 @@ inline void frame_spend(int32_t work) {
   if (frame_countdown < 0) [[unlikely]] frame_tick();
 }
 
-// Where each row of screen starts, fixed when the program is linked. A pixel's address is
-// then a table read and an add; worked out from the row number it is a multiply and two adds,
-// which the compiler repeats for each of the three rows the walk reads around a pixel.
-struct screen_row_table {
-  uint8_t* row[screen_height];
-};
-constexpr screen_row_table screen_row_starts() {
-  screen_row_table table{};
-  for (int y = 0; y < screen_height; ++y) table.row[y] = screen[y];
-  return table;
-}
-inline constexpr screen_row_table screen_rows = screen_row_starts();
-
-// The walk's hot path: plain reads and writes of screen, nothing else. Off the screen, reads
-// give 0 and writes are dropped; a caller that tests its own range once lets the compiler drop
-// these tests.
+// Plain reads and writes of screen, nothing else: no call, lock or clock on the way. Off the
+// screen, reads give 0 and writes are dropped.
 inline uint16_t GETPIXEL(int16_t X, int16_t Y) {
   if (static_cast<uint16_t>(X) >= screen_width || static_cast<uint16_t>(Y) >= screen_height) return 0;
-  return screen_rows.row[Y][X];
+  return screen[Y][X];
 }
 inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
   if (static_cast<uint16_t>(X) < screen_width && static_cast<uint16_t>(Y) < screen_height)
-    screen_rows.row[Y][X] = static_cast<uint8_t>(PIXEL & 15);
+    screen[Y][X] = static_cast<uint8_t>(PIXEL & 15);
 }
+
+// The same two calls on a screen position, for the walk (aggregate/particle.cpp), which goes
+// from pixel to pixel hundreds of millions of times a second: it keeps its position and moves
+// it by steps, and each pixel it reads or writes is one byte at a constant offset from there.
+// Worked out from coordinates, the eight neighbours of a pixel are three row addresses and
+// eight sums; from a position they are eight loads with the offset in the instruction. There
+// is no bounds test: a position is made only for a pixel on the screen, and the caller keeps
+// what it reads and writes on the screen (debug builds check that it does; the walk stays
+// within rows and columns 48 to 252).
+constexpr std::ptrdiff_t screen_offset(int DX, int DY) { return DY * screen_width + DX; }
+class screen_position {
+ public:
+  screen_position(int16_t X, int16_t Y) : at_(&screen[0][0] + screen_offset(X, Y)) { check(); }
+  screen_position near(std::ptrdiff_t offset) const { return screen_position(at_ + offset); }
+  void move(std::ptrdiff_t offset) {
+    at_ += offset;
+    check();
+  }
+
+ private:
+  explicit screen_position(uint8_t* at) : at_(at) { check(); }
+  std::ptrdiff_t index() const { return at_ - &screen[0][0]; }
+  void check() const { assert(index() >= 0 && index() < screen_width * screen_height); }
+  uint8_t* at_;
+  friend uint16_t GETPIXEL(screen_position AT);
+  friend void PUTPIXEL(screen_position AT, uint16_t PIXEL);
+};
+inline uint16_t GETPIXEL(screen_position AT) { return *AT.at_; }
+inline void PUTPIXEL(screen_position AT, uint16_t PIXEL) { *AT.at_ = static_cast<uint8_t>(PIXEL & 15); }
 
 // Opens graphics mode with the first presenter that opens: the window, when a display is
 // reachable; else the terminal, when standard input and output are both terminals. The

@@ -1,17 +1,118 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "display/graph.h"
 #include "display/graph_testing.h"
+#include "display/presenter.h"
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
+
+// A presenter that shows nothing and keeps a record of what it was asked, and says a key was
+// pressed at the poll given.
+struct Record {
+  std::mutex lock;
+  std::vector<std::string> calls;
+  int shows = 0, polls = 0, key_at_poll = -1, shows_at_key = -1;
+};
+Record record;
+
+class recording_presenter final : public presenter {
+ public:
+  bool open() override {
+    note("open");
+    return true;
+  }
+  // Noted once it is done, and a slow display takes its time.
+  void show(const snapshot& frame) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool blank = std::all_of(&frame.pixels[0][0], &frame.pixels[0][0] + sizeof frame.pixels, [](uint8_t p) { return p == 0; });
+    std::lock_guard<std::mutex> held(record.lock);
+    record.calls.push_back(blank ? "show blank" : "show");
+    ++record.shows;
+  }
+  presenter_event poll_events() override {
+    std::lock_guard<std::mutex> held(record.lock);
+    if (record.calls.back() != "poll") record.calls.push_back("poll");
+    if (++record.polls != record.key_at_poll) return presenter_event::none;
+    record.shows_at_key = record.shows;
+    return presenter_event::key;
+  }
+
+ private:
+  void note(const char* call) {
+    std::lock_guard<std::mutex> held(record.lock);
+    record.calls.push_back(call);
+  }
+};
+
+void use_recording_presenter(int key_at_poll) {
+  {
+    std::lock_guard<std::mutex> held(record.lock);
+    record.calls.clear();
+    record.shows = record.polls = 0;
+    record.key_at_poll = key_at_poll;
+    record.shows_at_key = -1;
+  }
+  graph_use_presenters([] {
+    presenter_list list;
+    list.push_back(std::make_unique<recording_presenter>());
+    return list;
+  });
+}
+
+// INITGRAPH comes back only once the presenter has shown the cleared screen through its usual
+// path and handled its events, so that none of that falls on the growth.
+TEST(FrameHandover, GraphicsOpenOnceTheFirstFrameIsShown) {
+  use_recording_presenter(-1);
+  graph_reset_screen();
+  PUTPIXEL(10, 10, 3);  // INITGRAPH clears it
+  int16_t driver = DETECT, mode = 0;
+  INITGRAPH(driver, mode, "");
+  ASSERT_EQ(GRAPHRESULT(), GROK);
+  {
+    std::lock_guard<std::mutex> held(record.lock);
+    ASSERT_GE(record.calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(record.calls.begin(), record.calls.begin() + 3),
+              (std::vector<std::string>{"open", "show blank", "poll"}));
+  }
+  CLOSEGRAPH();
+  graph_use_memory_presenter();
+}
+
+// Once the presenter has seen a key the run is ending: it shows no more frames, which over a
+// slow link would only hold the end up.
+TEST(FrameHandover, NoFrameIsShownOnceAKeyIsSeen) {
+  use_recording_presenter(3);
+  int16_t driver = DETECT, mode = 0;
+  INITGRAPH(driver, mode, "");
+  ASSERT_EQ(GRAPHRESULT(), GROK);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (int i = 0; !graph_key_waiting() && std::chrono::steady_clock::now() < deadline; ++i) {
+    PUTPIXEL(1, 1, uint16_t(1 + i % 3));
+    graph_force_frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(graph_key_waiting());
+  for (int i = 0; i < 20; ++i) {
+    PUTPIXEL(2, 2, uint16_t(1 + i % 3));
+    graph_force_frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  CLOSEGRAPH();
+  std::lock_guard<std::mutex> held(record.lock);
+  EXPECT_EQ(record.shows, record.shows_at_key);
+  graph_use_memory_presenter();
+}
 
 // The drawing thread keeps drawing while the presenter thread copies; run under
 // ThreadSanitizer, this is the test of the hand-over. The last frame handed over is shown.
@@ -42,7 +143,7 @@ TEST(FrameHandover, SnapshotsReachThePresenterWhole) {
 struct Sickness {
   bool hang_in_open = false, hang_in_show = false, lose_display = false;
   bool fail_open_slowly = false;  // no display here, found out only after a while
-  std::atomic<bool> released{false}, shown{false}, destroyed{false};
+  std::atomic<bool> released{false}, shown{false}, stuck{false}, destroyed{false};
 };
 
 class sick_presenter final : public presenter {
@@ -54,9 +155,14 @@ class sick_presenter final : public presenter {
     if (s_.fail_open_slowly) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return !s_.fail_open_slowly;
   }
+  // A show that hangs does so past the first frame, which INITGRAPH waits for: the display
+  // stalls in the middle of the run.
   void show(const snapshot&) override {
+    if (s_.hang_in_show && s_.shown) {
+      s_.stuck = true;
+      hang();
+    }
     s_.shown = true;
-    if (s_.hang_in_show) hang();
   }
   presenter_event poll_events() override {
     return s_.lose_display && s_.shown ? presenter_event::display_lost : presenter_event::none;
@@ -141,9 +247,9 @@ TEST_F(Faults, KeysAndTheEndOfTheRunDoNotWaitForAPresenterStuckInShow) {
   ASSERT_EQ(GRAPHRESULT(), GROK);
   graph_force_frame();
   auto deadline = clock_type::now() + std::chrono::seconds(5);
-  while (!sickness_.shown && clock_type::now() < deadline)
+  while (!sickness_.stuck && clock_type::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(sickness_.shown);  // stuck in show from here on
+  ASSERT_TRUE(sickness_.stuck);  // in show from here on
   EXPECT_FALSE(draw_until_a_key(std::chrono::milliseconds(50)));
   type_a_key();
   EXPECT_TRUE(draw_until_a_key(std::chrono::seconds(1)));

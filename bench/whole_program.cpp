@@ -1,0 +1,223 @@
+// The whole program against the bare loop, each sending the plotter stream into a FIFO: the
+// built program in a window with the plotter on, and the bare loop writing the same stream a
+// line at a time, timed by one reader from the seed's square to the 1001st square. The reader
+// runs on a processor of its own, the measured programs on the others.
+//
+// The program seeds its generator from the time of day to the hundredth, taken right after it
+// sends "RE;" and "HO;"; the reader notes when those arrive, and the hundredths around that
+// moment whose first stuck particles match the stream are the seed. The bare loop then grows
+// from that seed, and its stream must equal the program's byte for byte.
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "bench/bench.h"
+#include "plotter/plotter.h"
+
+namespace {
+constexpr int squares = 1001;                    // the seed's and 1000 more
+constexpr int lines_wanted = 2 + 4 * squares;    // "RE;", "HO;", four lines a square
+constexpr double give_up_seconds = 60;
+
+struct Reading {
+  bool complete = false;
+  double seed_square = 0, square_101 = 0, last_square = 0;  // monotonic, when each was complete
+  double start_realtime = 0;                // when "RE;" and "HO;" were complete
+  std::string stream;
+};
+
+double realtime_now() {
+  timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void pin_to(const cpu_set_t& cpus) { sched_setaffinity(0, sizeof cpus, &cpus); }
+
+// Reads the FIFO until the 1001st square, its end, or the deadline, noting when the lines
+// arrive. The reader spins on its own processor rather than sleeping in read: a writer that
+// must wake a sleeping reader pays for it in every write, a cost of the measurement and not of
+// the program. Before a writer opens the FIFO it reads as ended.
+Reading read_stream(int fd, const cpu_set_t& cpu) {
+  pin_to(cpu);
+  Reading r;
+  char buffer[1 << 16];
+  int lines = 0;
+  bool started = false;
+  for (double deadline = seconds_now() + give_up_seconds; seconds_now() < deadline;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n == 0 && !started) {
+      usleep(100);
+      continue;
+    }
+    if (n <= 0) return r;
+    started = true;
+    double now = seconds_now(), real = realtime_now();
+    for (ssize_t i = 0; i < n; ++i) {
+      r.stream += buffer[i];
+      if (buffer[i] != '\n' || ++lines > lines_wanted) continue;
+      if (lines == 2) r.start_realtime = real;
+      if (lines == 2 + 4) r.seed_square = now;
+      if (lines == 2 + 4 * 101) r.square_101 = now;
+      if (lines == lines_wanted) {
+        r.last_square = now;
+        r.complete = true;
+        return r;
+      }
+    }
+  }
+  return r;
+}
+
+// The offsets of the squares after the seed's, from the stream: the first line of a square
+// starts at its lower left corner.
+std::vector<std::pair<int, int>> stuck_in(const std::string& stream, int count) {
+  std::vector<std::pair<int, int>> found;
+  size_t at = stream.find("\r\n", stream.find("HO;")) + 2;
+  for (int line = 0; at < stream.size() && int(found.size()) < count + 1; ++line) {
+    size_t end = stream.find("\r\n", at);
+    if (end == std::string::npos) break;
+    int x1, y1;
+    if (line % 4 == 0 && std::sscanf(stream.c_str() + at, "LN %d,%d", &x1, &y1) == 2)
+      found.emplace_back((x1 + PLOTTER_HALF_SIDE - PLOTTER_CENTRE_X) / PLOTTER_SCALE,
+                         (y1 + PLOTTER_HALF_SIDE - PLOTTER_CENTRE_Y) / PLOTTER_SCALE);
+    at = end + 2;
+  }
+  if (!found.empty()) found.erase(found.begin());  // the seed's own
+  return found;
+}
+
+// The hundredths of the local day, as the program's seed is made, around this moment.
+bool find_seed(double realtime, const std::string& stream, uint64_t& seed) {
+  auto first = stuck_in(stream, 3);
+  if (first.size() < 3) return false;
+  for (int delta = -10; delta <= 10; ++delta) {
+    double t = realtime + delta * 0.01;
+    time_t whole = time_t(t);
+    tm local{};
+    localtime_r(&whole, &local);
+    uint64_t candidate = ((uint64_t(local.tm_hour) * 60 + uint64_t(local.tm_min)) * 60 + uint64_t(local.tm_sec)) * 100 +
+                         uint64_t((t - double(whole)) * 100);
+    if (bare_first_stuck(candidate, 3) == first) {
+      seed = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct Fifo {
+  std::string folder, path;
+  int reader = -1;
+  bool open() {
+    std::string name = (std::filesystem::temp_directory_path() / "mirvane-bench-XXXXXX").string();
+    if (!mkdtemp(name.data())) return false;
+    folder = name;
+    path = folder + "/LPT1";
+    if (mkfifo(path.c_str(), 0600) != 0) return false;
+    reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // there before the writer
+    return reader >= 0;
+  }
+  ~Fifo() {
+    if (reader >= 0) close(reader);
+    if (!path.empty()) unlink(path.c_str());
+    if (!folder.empty()) rmdir(folder.c_str());
+  }
+};
+
+// One run of the program: answer Y, read the stream, end the run with SIGTERM.
+Reading run_program(const std::string& program, const cpu_set_t& reader_cpu, const cpu_set_t& others) {
+  Fifo fifo;
+  Reading r;
+  int answer[2];
+  if (!fifo.open() || pipe2(answer, O_CLOEXEC) != 0) return r;
+  const char* display = std::getenv("DISPLAY");
+  pid_t child = start_program(program, fifo.folder, answer[0], &others, display ? display : "");
+  close(answer[0]);
+  if (child < 0) {
+    close(answer[1]);
+    return r;
+  }
+  (void)!write(answer[1], "y\n", 2);
+  r = read_stream(fifo.reader, reader_cpu);  // ends at the 1001st square, or gives up
+  kill(child, SIGTERM);
+  int status;
+  waitpid(child, &status, 0);
+  close(answer[1]);
+  return r;
+}
+
+// One run of the bare loop from SEED, in a child process on the measured processors.
+Reading run_bare(uint64_t seed, const cpu_set_t& reader_cpu, const cpu_set_t& others) {
+  Fifo fifo;
+  Reading r;
+  if (!fifo.open()) return r;
+  pid_t child = fork();
+  if (child == 0) {
+    pin_to(others);
+    int fd = open(fifo.path.c_str(), O_WRONLY);
+    if (fd >= 0) bare_send(seed, fd, squares);
+    _exit(0);
+  }
+  if (child < 0) return r;
+  r = read_stream(fifo.reader, reader_cpu);
+  int status;
+  waitpid(child, &status, 0);
+  return r;
+}
+}  // namespace
+
+WholeProgram whole_program_runs(int pairs) {
+  WholeProgram w;
+  std::string program = built_program(w.note);
+  if (program.empty()) return w;
+
+  // The reader gets the last processor we may use; the measured programs all the others.
+  cpu_set_t allowed, reader_cpu, others;
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  CPU_ZERO(&reader_cpu);
+  others = allowed;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &reader_cpu);
+      CPU_CLR(cpu, &others);
+      break;
+    }
+  if (CPU_COUNT(&others) == 0) return w.fail("a single processor: nothing to pin apart");
+  struct restore {
+    cpu_set_t cpus;
+    ~restore() { pin_to(cpus); }
+  } restore_affinity{allowed};  // the reader pins this thread
+
+  // The runs alternate, program and bare loop; within a pair the program goes first, since
+  // the bare loop grows from the seed the program picked.
+  for (int pair = 0; pair < pairs; ++pair) {
+    uint64_t seed = 0;
+    Reading program_run = run_program(program, reader_cpu, others);
+    if (!program_run.complete)
+      return w.fail("the program's run sent " + std::to_string(program_run.stream.size()) + " bytes, not 1001 squares");
+    if (!find_seed(program_run.start_realtime, program_run.stream, seed))
+      return w.fail("no seed around the program's start grows the program's stream");
+    Reading bare_run = run_bare(seed, reader_cpu, others);
+    if (!bare_run.complete || bare_run.stream != program_run.stream)
+      return w.fail("the bare loop's stream differs from the program's");
+    w.program.push_back(program_run.last_square - program_run.seed_square);
+    w.bare.push_back(bare_run.last_square - bare_run.seed_square);
+    w.program_first.push_back(program_run.square_101 - program_run.seed_square);
+    w.bare_first.push_back(bare_run.square_101 - bare_run.seed_square);
+  }
+  w.ok = true;
+  return w;
+}

@@ -1,0 +1,159 @@
+// The window presenter's pure parts: which rectangles changed between two frames, and how a
+// rectangle lands on a display at a whole scale, with the borders around it.
+#include "display/presenters/frame_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "display/presenters/scaled_copy.h"
+
+namespace {
+
+using frame = uint8_t[screen_height][screen_width];
+struct boxed {
+  frame pixels = {};
+};
+
+// Two frames on the heap, both all colour 0: the next one, and the one on the display.
+struct Frames {
+  std::unique_ptr<boxed> next_box = std::make_unique<boxed>(), shown_box = std::make_unique<boxed>();
+  frame* next = &next_box->pixels;
+  frame* shown = &shown_box->pixels;
+};
+
+// Every changed pixel lies in exactly one rectangle, and afterwards the shown frame is the new
+// one.
+void expect_sound(Frames& f, const std::vector<pixel_rect>& rects, const frame& before) {
+  std::vector<uint8_t> count(size_t(screen_width) * screen_height, 0);
+  for (const pixel_rect& r : rects)
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) ++count[size_t(y) * screen_width + size_t(x)];
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x) {
+      uint8_t n = count[size_t(y) * screen_width + size_t(x)];
+      ASSERT_LE(n, 1) << "rectangles overlap at " << x << "," << y;
+      if ((*f.next)[y][x] != before[y][x]) {
+        ASSERT_EQ(n, 1) << "a change outside every rectangle at " << x << "," << y;
+      }
+    }
+  EXPECT_EQ(std::memcmp(f.next, f.shown, sizeof(frame)), 0);
+}
+
+TEST(FrameChanges, OnlyWhatChangedAndNothingWhenNothingDid) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<int, 3>> pixels;  // x, y, colour
+    std::vector<pixel_rect> expected;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}},
+      {"one pixel: its cell", {{150, 150, 1}}, {{144, 150, 8, 1}}},
+      // A glyph's eight rows over the same cells make one rectangle.
+      {"a column of rows", {{40, 0, 15}, {41, 1, 15}, {42, 2, 15}, {43, 3, 15}, {44, 4, 15}, {45, 5, 15}, {46, 6, 15}, {47, 7, 15}},
+       {{40, 0, 8, 8}}},
+      // Cells two apart share a rectangle; cells farther apart do not.
+      {"near cells join", {{0, 20, 1}, {24, 20, 1}}, {{0, 20, 32, 1}}},
+      {"far cells part", {{0, 20, 1}, {32, 20, 1}}, {{0, 20, 8, 1}, {32, 20, 8, 1}}},
+      {"the last column", {{639, 479, 2}}, {{632, 479, 8, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frames f;
+    for (auto [x, y, colour] : c.pixels) (*f.next)[y][x] = uint8_t(colour);
+    frame before;
+    std::memcpy(before, f.shown, sizeof before);
+    std::vector<pixel_rect> rects = {{1, 2, 3, 4}};  // cleared first
+    find_changes(*f.next, *f.shown, rects);
+    EXPECT_EQ(rects, c.expected);
+    expect_sound(f, rects, before);
+    find_changes(*f.next, *f.shown, rects);
+    EXPECT_TRUE(rects.empty()) << "the same frame again changes nothing";
+  }
+}
+
+// Scattered changes all over the screen: the rectangles still cover them, and a row's many
+// changes collapse into a few rectangles rather than one a cell.
+TEST(FrameChanges, ScatteredChangesStayCoveredAndFew) {
+  Frames f;
+  std::mt19937 random(12);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 20000; ++i) (*f.next)[random() % screen_height][random() % screen_width] = uint8_t(random() % 16);
+    frame before;
+    std::memcpy(before, f.shown, sizeof before);
+    std::vector<pixel_rect> rects;
+    find_changes(*f.next, *f.shown, rects);
+    expect_sound(f, rects, before);
+    EXPECT_LE(rects.size(), size_t(8 * screen_height));
+  }
+}
+
+struct Display {
+  int width, height, bytes;
+  std::vector<uint8_t> memory;
+  pixel_target target;
+  Display(int w, int h, int bytes_per_pixel) : width(w), height(h), bytes(bytes_per_pixel),
+                                                 memory(size_t(w) * size_t(h) * size_t(bytes_per_pixel), 0xEE) {
+    target.pixels = memory.data();
+    target.pitch = w * bytes;
+    target.bytes_per_pixel = bytes;
+    for (int i = 0; i < 16; ++i) target.colours[i] = 0x10101u * uint32_t(i) + 0x1000000u * uint32_t(i);
+    fit_target(target, w, h);
+  }
+  uint32_t at(int x, int y) const {
+    uint32_t v = 0;
+    std::memcpy(&v, &memory[size_t(y) * size_t(target.pitch) + size_t(x) * size_t(bytes)], size_t(bytes));
+    return v;
+  }
+};
+
+// Each display pixel shows the screen pixel it covers at the scale, the borders colour 0,
+// for every pixel size, a window of exactly the screen's size and one with borders.
+TEST(ScaledCopy, EveryDisplayPixelShowsItsScreenPixel) {
+  Frames f;
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x) (*f.next)[y][x] = uint8_t((x * 7 + y * 3) % 16);
+  struct Size {
+    int width, height, bytes, scale;
+  };
+  for (Size s : {Size{1280, 960, 4, 2}, Size{1300, 1000, 4, 2}, Size{640, 480, 2, 1}, Size{1930, 1440, 3, 3}}) {
+    SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + "x" + std::to_string(s.bytes));
+    Display d(s.width, s.height, s.bytes);
+    EXPECT_EQ(d.target.scale, s.scale);
+    clear_target(d.target);
+    scaled_copy(*f.next, {0, 0, screen_width, screen_height}, d.target);
+    uint32_t mask = s.bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * s.bytes)) - 1;
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) {
+        int sx = (x - d.target.left), sy = (y - d.target.top);
+        bool inside = sx >= 0 && sy >= 0 && sx < screen_width * s.scale && sy < screen_height * s.scale;
+        uint8_t colour = inside ? (*f.next)[sy / s.scale][sx / s.scale] : 0;
+        ASSERT_EQ(d.at(x, y), d.target.colours[colour] & mask) << x << "," << y;
+      }
+  }
+}
+
+// A rectangle changes only its own display pixels, and its place on the display is where
+// those pixels are.
+TEST(ScaledCopy, ARectangleTouchesOnlyItsPlace) {
+  Frames f;
+  std::memset(f.next, 5, sizeof(frame));
+  Display d(1300, 1000, 4);
+  clear_target(d.target);
+  pixel_rect rect{8, 3, 16, 2};
+  scaled_copy(*f.next, rect, d.target);
+  pixel_rect out = scaled_rect(rect, d.target);
+  EXPECT_EQ(out, (pixel_rect{d.target.left + 16, d.target.top + 6, 32, 4}));
+  for (int y = 0; y < 1000; ++y)
+    for (int x = 0; x < 1300; ++x) {
+      bool in = x >= out.x && x < out.x + out.width && y >= out.y && y < out.y + out.height;
+      ASSERT_EQ(d.at(x, y), d.target.colours[in ? 5 : 0]) << x << "," << y;
+    }
+}
+
+}  // namespace

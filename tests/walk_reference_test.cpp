@@ -1,0 +1,157 @@
+// The walk, written for speed, against the same walk written as plainly as it can be: from the
+// same seed both must grow the same aggregate, pixel for pixel, with the same counts, the same
+// number of steps and the same plotter stream.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "aggregate/particle.h"
+#include "aggregate/particle_testing.h"
+#include "aggregate/random.h"
+#include "aggregate/random_testing.h"
+#include "display/graph.h"
+#include "display/graph_testing.h"
+#include "plotter/lpt.h"
+#include "plotter/lpt_testing.h"
+#include "plotter/plotter.h"
+#include "run_state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int64_t reference_steps = 0;
+
+// One draw below 4, taken from the generator the way the walk takes them: two bits of a
+// 64-bit output each, the bits left over kept for the next draw.
+uint16_t DRAW_BELOW_4() {
+  random_stream draws = random_take();
+  if (draws.at_hand.draws == 0) draws.refill();
+  auto value = static_cast<uint16_t>(draws.at_hand.bits & 3);
+  draws.at_hand.bits >>= 2;
+  --draws.at_hand.draws;
+  draws.give_back();
+  ++reference_steps;
+  return value;
+}
+
+// The walk step by step as described: sine and cosine at each launch, 16-bit coordinates,
+// the eight neighbours read in their order and the reading stopped at the first set one.
+void REFERENCE_PARTICLE() {
+  double angle = random_below(360) * (std::numbers::pi / 180);
+  auto OFFSET_X = static_cast<int16_t>(100 * std::sin(angle));
+  auto OFFSET_Y = static_cast<int16_t>(100 * std::cos(angle));
+  int16_t SCREEN_X = OFFSET_X + 150, SCREEN_Y = OFFSET_Y + 150;
+  bool LOST = false, STEPPED = false;
+  for (;;) {
+    const int16_t X = SCREEN_X, Y = SCREEN_Y;
+    if (GETPIXEL(X - 1, Y - 1) != 0 || GETPIXEL(X, Y - 1) != 0 || GETPIXEL(X + 1, Y - 1) != 0 ||
+        GETPIXEL(X - 1, Y) != 0 || GETPIXEL(X + 1, Y) != 0 || GETPIXEL(X - 1, Y + 1) != 0 ||
+        GETPIXEL(X, Y + 1) != 0 || GETPIXEL(X + 1, Y + 1) != 0)
+      break;
+    if (LOST) break;
+    PUTPIXEL(SCREEN_X, SCREEN_Y, 0);
+    switch (DRAW_BELOW_4()) {
+      case 0: OFFSET_X += 1; break;
+      case 1: OFFSET_Y += 1; break;
+      case 2: OFFSET_X -= 1; break;
+      case 3: OFFSET_Y -= 1; break;
+    }
+    STEPPED = true;
+    SCREEN_X = OFFSET_X + 150;
+    SCREEN_Y = OFFSET_Y + 150;
+    if (OFFSET_X * OFFSET_X + OFFSET_Y * OFFSET_Y > 10000)
+      LOST = true;
+    else
+      PUTPIXEL(SCREEN_X, SCREEN_Y, 1);
+  }
+  if (!LOST) {
+    if (!STEPPED) PUTPIXEL(SCREEN_X, SCREEN_Y, 1);  // stuck at launch: drawn all the same
+    HELD += 1;
+    if (PLOTTER == 'Y') PLOT_POINT(OFFSET_X, OFFSET_Y);
+  }
+  PARTICLES += 1;
+}
+
+struct Outcome {
+  std::vector<uint8_t> pixels;
+  int64_t held, particles, steps;
+  std::string stream;
+};
+
+// A growth from the seed pixel, with the plotter on and ./LPT1 a capture file, until the
+// first particle sticks where it was launched (the aggregate has reached the ring) or the
+// particles run out.
+class Growth : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("walk-reference-" + std::to_string(getpid()));
+    fs::create_directories(folder_);
+    previous_ = fs::current_path();
+    fs::current_path(folder_);
+    lst_set_fallback_path((folder_ / "no-port").c_str());
+  }
+  void TearDown() override {
+    lst_close();
+    fs::current_path(previous_);
+    fs::remove_all(folder_);
+    random_script({});
+  }
+
+  template <typename Particle>
+  Outcome grow(uint64_t seed, Particle particle, int64_t steps_taken()) {
+    std::ofstream(folder_ / "LPT1").close();
+    lst_open();
+    graph_reset_screen();
+    PLOTTER = 'Y';
+    random_script({});  // drops draws a former run left over
+    RANDSEED(seed);
+    PUTPIXEL(CENTRE_X, CENTRE_Y, 1);
+    PLOT_POINT(0, 0);
+    HELD = 0;
+    PARTICLES = 0;
+    const int64_t steps_before = steps_taken();
+    for (int64_t steps = steps_before; PARTICLES < 400'000;) {
+      int64_t held = HELD;
+      particle();
+      int64_t now = steps_taken();
+      if (HELD != held && now == steps) break;
+      steps = now;
+    }
+    lst_close();
+    std::ifstream in(folder_ / "LPT1", std::ios::binary);
+    std::stringstream stream;
+    stream << in.rdbuf();
+    const auto* pixels = &screen[0][0];
+    return {std::vector<uint8_t>(pixels, pixels + sizeof screen), HELD, PARTICLES,
+            steps_taken() - steps_before, stream.str()};
+  }
+
+  fs::path folder_, previous_;
+};
+
+TEST_F(Growth, TheWalkGrowsWhatThePlainWalkGrows) {
+  for (uint64_t seed : {20261222ull, 7ull}) {
+    SCOPED_TRACE(seed);
+    Outcome fast = grow(seed, DO_PARTICLE, walk_steps_taken);
+    Outcome plain = grow(seed, REFERENCE_PARTICLE, [] { return reference_steps; });
+    EXPECT_GT(fast.held, 1000) << "the growth should reach the ring";
+    EXPECT_LT(fast.particles, 400'000) << "the growth should reach the ring";
+    EXPECT_EQ(fast.particles, plain.particles);
+    EXPECT_EQ(fast.held, plain.held);
+    EXPECT_EQ(fast.steps, plain.steps);
+    EXPECT_TRUE(fast.pixels == plain.pixels) << "the screens differ";
+    EXPECT_EQ(fast.stream.size(), plain.stream.size());
+    EXPECT_TRUE(fast.stream == plain.stream) << "the plotter streams differ";
+  }
+}
+
+}  // namespace
