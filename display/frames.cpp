@@ -6,10 +6,8 @@
 // thread reports keys pressed in the window and a lost display; the drawing thread watches the
 // terminal for keys itself and never waits long for the presenter thread, so that no display
 // call, however stuck, keeps a key or the end of the run waiting.
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +22,7 @@
 #include <thread>
 
 #include "display/frames.h"
+#include "display/input_watch.h"
 #include "display/presenters/terminal.h"
 
 int32_t frame_countdown = 0;
@@ -33,9 +32,6 @@ namespace {
 constexpr int32_t work_per_tick = 1 << 14;
 constexpr int32_t work_per_key_poll = 64;
 constexpr int64_t frame_ns = 1'000'000'000 / 60;
-// The terminal is looked at every few milliseconds, at a clock reading the tick takes anyway:
-// two system calls every 5 ms cost the walk nothing measurable.
-constexpr int64_t key_watch_ns = 5'000'000;
 constexpr auto idle_wait = std::chrono::milliseconds(10);
 constexpr auto open_watch = std::chrono::milliseconds(5);
 // How long CLOSEGRAPH waits for the presenter to close. A window closes in tens of
@@ -56,8 +52,6 @@ bool running = false;  // drawing thread only
 std::thread presenter_thread;
 std::future<void> presenter_done;  // ready once the presenter thread has closed its presenter
 int64_t next_frame_ns = 0;      // drawing thread only
-int64_t next_key_watch_ns = 0;  // drawing thread only
-int watched_fd = -1;            // drawing thread only
 
 std::atomic<bool> key_waiting{false};
 std::atomic<bool> display_lost{false};
@@ -147,24 +141,8 @@ sigset_t asynchronous_signals() {
   return set;
 }
 
-// Bytes waiting on the watched input count as a key; they are never read. An input that can
-// hold no key (a pipe at its end, /dev/null) is no longer watched. A poll and an ioctl that
-// never wait, made by the drawing thread itself. -1 when nothing is watched.
-int input_bytes() {
-  if (watched_fd < 0) return -1;
-  pollfd p{watched_fd, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return 0;
-  int waiting = 0;
-  if ((p.revents & POLLIN) && ioctl(watched_fd, FIONREAD, &waiting) == 0 && waiting > 0)
-    return waiting;
-  watched_fd = -1;
-  return -1;
-}
-
 void watch_input(int64_t now) {
-  if (now < next_key_watch_ns) return;
-  next_key_watch_ns = now + key_watch_ns;
-  if (!key_waiting.load(std::memory_order_relaxed) && input_bytes() > 0)
+  if (!key_waiting.load(std::memory_order_relaxed) && input_key_seen(now))
     key_waiting.store(true, std::memory_order_relaxed);
 }
 
@@ -176,10 +154,10 @@ void watch_input(int64_t now) {
 // that a display that is not there is still no graphics mode; they end the run after its
 // first particle.
 bool wait_for_open(std::future<bool>& opened) {
-  const int before = input_bytes();
+  const int before = input_waiting_bytes();
   for (;;) {
     if (opened.wait_for(open_watch) == std::future_status::ready) return opened.get();
-    if (input_bytes() > before && before >= 0) {
+    if (input_waiting_bytes() > before && before >= 0) {
       key_waiting.store(true);
       return true;
     }
@@ -242,7 +220,7 @@ bool frames_start(presenter_list candidates) {
   running = wait_for_open(result);
   if (!running) end_presenter_thread();
   next_frame_ns = 0;
-  next_key_watch_ns = 0;
+  input_watch_restart();
   frame_countdown = 0;
   return running;
 }
@@ -286,7 +264,6 @@ bool graph_key_waiting() {
   frame_spend(work_per_key_poll);
   return key_waiting.load(std::memory_order_relaxed);
 }
-void graph_watch_input(int fd) { watched_fd = fd; }
 
 // Called by the drawing calls when frame_countdown runs out.
 void frame_tick() {
