@@ -165,18 +165,43 @@ class terminal_presenter final : public presenter {
     return true;
   }
 
+  // The newest snapshot is kept, and drawn once the terminal has taken the last frame and the
+  // frame rate allows: a snapshot that came too soon is drawn late, never dropped, so the
+  // terminal catches up even when no further snapshot comes (the drawing thread held up by a
+  // slow plotter, say).
   void show(const snapshot& frame) override {
+    std::memcpy(latest_.get(), &frame, sizeof frame);
+    latest_waiting_ = true;
+    draw_latest();
+  }
+
+  // Keys come from the terminal through the presenter thread's watch on standard input; here
+  // the rest of a frame the terminal could not take at once, and a snapshot held back.
+  void continue_output() override {
+    flush();
+    draw_latest();
+  }
+
+ private:
+  // A resize or a continue after Ctrl-Z draws the newest snapshot again, in full.
+  void draw_latest() {
     if (quiet.load() || broken_) return;
-    if (resized.exchange(false)) refit();
-    if (repaint_wanted.exchange(false)) repaint_ = true;
-    if (repaint_) drop_output();
-    if (sent_ < out_.size()) {  // the terminal has not taken the last frame yet: skip this one
-      flush();
-      return;
+    if (resized.exchange(false)) {
+      refit();
+      latest_waiting_ = true;
     }
+    if (repaint_wanted.exchange(false)) {
+      repaint_ = true;
+      latest_waiting_ = true;
+    }
+    if (!latest_waiting_) return;
+    if (repaint_) drop_output();
+    if (sent_ < out_.size()) return;  // the terminal has not taken the last frame yet
     int64_t now = monotonic_ns();
     if (!repaint_ && now - last_draw_ns_ < min_frame_gap_ns) return;
     last_draw_ns_ = now;
+    latest_waiting_ = false;
+    const snapshot& frame = *latest_;
 
     drop_output();  // keeps its capacity: no allocation once the first full frame was built
     if (repaint_) {
@@ -196,11 +221,6 @@ class terminal_presenter final : public presenter {
     flush();
   }
 
-  // Keys come from the terminal through the presenter thread's watch on standard input; here
-  // only the rest of a frame the terminal could not take at once.
-  void continue_output() override { flush(); }
-
- private:
   void refit() {
     winsize size{};
     int cols = fallback_cols, rows = fallback_rows;  // a pseudo-terminal nobody sized
@@ -262,6 +282,8 @@ class terminal_presenter final : public presenter {
   int colour_ = -1;  // the SGR colour the terminal is in, -1 for its default
   bool repaint_ = true;
   int64_t last_draw_ns_ = 0;
+  std::unique_ptr<snapshot> latest_ = std::make_unique<snapshot>();  // the newest handed over
+  bool latest_waiting_ = false;                                      // and not drawn yet
   struct sigaction old_winch_ = {}, old_tstp_ = {};
 };
 }  // namespace
