@@ -166,10 +166,12 @@ class InstalledTree(unittest.TestCase):
         self.assertEqual(after_clear[len(BANNER):].strip(), "", "output after the question")
         self.assertNotIn(ALTERNATE_SCREEN, out, "graphics mode was opened")
 
-    def test_paper_manual_page_renders_without_warnings(self):
-        path = self.root / "share/man/man1/mirvane-paper.1.gz"
+    def check_manual_page(self, installed, source, headings, name_line):
+        """The installed page is the source, gzipped; groff and man render it without a
+        warning, with its sections and its NAME line."""
+        path = self.root / installed
         page = gzip.decompress(path.read_bytes())
-        self.assertEqual(page, (SOURCE_DIR / "man/mirvane-paper.1").read_bytes())
+        self.assertEqual(page, (SOURCE_DIR / source).read_bytes())
         groff = subprocess.run(["groff", "-ww", "-z", "-man"], input=page, capture_output=True)
         self.assertEqual((groff.returncode, groff.stderr.decode()), (0, ""))
         if shutil.which("man") is None:
@@ -179,29 +181,21 @@ class InstalledTree(unittest.TestCase):
                              text=True)
         self.assertEqual((man.returncode, man.stderr), (0, ""))
         text = re.sub(r".\x08", "", man.stdout)
-        for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "INPUT", "EXIT STATUS",
-                        "EXAMPLES"]:
+        for heading in headings:
             self.assertRegex(text, rf"(?m)^{heading}$")
-        self.assertIn("mirvane-paper - draw mirvane's plotter stream as SVG",
-                      " ".join(text.split()))
+        self.assertIn(name_line, " ".join(text.split()))
 
     def test_manual_page_renders_without_warnings(self):
-        page = gzip.decompress((self.root / "share/man/man6/mirvane.6.gz").read_bytes())
-        self.assertEqual(page, (SOURCE_DIR / "man/mirvane.6").read_bytes())
-        groff = subprocess.run(["groff", "-ww", "-z", "-man"], input=page, capture_output=True)
-        self.assertEqual((groff.returncode, groff.stderr.decode()), (0, ""))
-        if shutil.which("man") is None:
-            return
-        env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8")
-        man = subprocess.run(["man", "--warnings", "-l", str(self.root / "share/man/man6/mirvane.6.gz")],
-                             env=env, capture_output=True, text=True)
-        self.assertEqual((man.returncode, man.stderr), (0, ""))
-        text = re.sub(r".\x08", "", man.stdout)
-        for heading in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "PLOTTER PORT",
-                        "EXIT STATUS", "FILES"]:
-            self.assertRegex(text, rf"(?m)^{heading}$")
-        self.assertIn("mirvane - grow a diffusion-limited aggregate", " ".join(text.split()))
+        self.check_manual_page("share/man/man6/mirvane.6.gz", "man/mirvane.6",
+                               ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "PLOTTER PORT",
+                                "EXIT STATUS", "FILES"],
+                               "mirvane - grow a diffusion-limited aggregate")
 
+    def test_paper_manual_page_renders_without_warnings(self):
+        self.check_manual_page("share/man/man1/mirvane-paper.1.gz", "man/mirvane-paper.1",
+                               ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "INPUT",
+                                "EXIT STATUS", "EXAMPLES"],
+                               "mirvane-paper - draw mirvane's plotter stream as SVG")
 
 @unittest.skipUnless(MIRVANE.is_file(), "MIRVANE does not name the built program")
 class DebianPackage(unittest.TestCase):
