@@ -6,14 +6,24 @@ CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
 # Quiet when it works, the whole log when it does not.
 COMPILE = cmake --build $(1) -j $(JOBS) $(2) >$(1)/build.log 2>&1 || { cat $(1)/build.log; exit 1; }
 
-.PHONY: run test check bench setup build sanitize
+.PHONY: run test check bench setup setup-run build build-tested sanitize
+
+# Running needs the compiler and the window's libraries; the tests need more (GoogleTest, Xvfb,
+# the e2e tools). The one build folder is configured with or without the tests accordingly.
+setup-run:
+	@scripts/setup run
 
 setup:
-	@scripts/setup
+	@scripts/setup test
 
-build: setup
+build: setup-run
 	@echo "Building mirvane (about 10 s the first time)..."
-	@$(call CONFIGURE,$(BUILD),Release,)
+	@$(call CONFIGURE,$(BUILD),Release,-DBUILD_TESTING=OFF)
+	@$(call COMPILE,$(BUILD))
+
+build-tested: setup
+	@echo "Building mirvane and its tests (about 30 s the first time)..."
+	@$(call CONFIGURE,$(BUILD),Release,-DBUILD_TESTING=ON)
 	@$(call COMPILE,$(BUILD))
 
 run: build
@@ -22,7 +32,7 @@ run: build
 # The whole suite: the sanitizer builds of the unit tests, then every test of the real build.
 test: sanitize check
 
-check: build
+check: build-tested
 	@echo "Running the whole suite (about a minute)..."
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -40,7 +50,7 @@ sanitize: setup
 	@$(call COMPILE,$(BUILD)-tsan,--target thread_tests)
 	@TSAN_OPTIONS=halt_on_error=1 $(call UNITS,$(BUILD)-tsan,-L thread --no-tests=error)
 
-bench: build
+bench: build-tested
 	@if [ -x $(BUILD)/mirvane_bench ]; then ./$(BUILD)/mirvane_bench; else echo "no benchmark built yet"; fi
 
 , := ,

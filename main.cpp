@@ -1,3 +1,15 @@
-#include "driver/driver.h"
+// The program: the system's driver, shown by the first presenter that opens.
+#include "presenters/braille.h"
+#include "presenters/window.h"
+#include "system/driver.h"
 
-int main() { return MIRVANE_MAIN(); }
+int main() {
+  // A window where a display is reachable, else the terminal itself.
+  graph_use_presenters([] {
+    presenter_list list;
+    list.push_back(make_window_presenter());
+    list.push_back(make_braille_presenter());
+    return list;
+  });
+  return MIRVANE_MAIN();
+}

@@ -14,7 +14,7 @@
 #include <numbers>
 
 #include "bench/bench.h"
-#include "plotter/plotter.h"
+#include "system/plotter.h"
 
 namespace {
 constexpr int width = 640, height = 480, centre = 150;

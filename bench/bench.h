@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "display/presenter.h"
+#include "platform/presenter.h"
+#include "presenters/memory.h"
+#include "presenters/window.h"
 
 // One growth from the seed pixel until a particle first sticks at its launch point.
 struct Growth {

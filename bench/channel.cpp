@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "bench/bench.h"
-#include "plotter/lpt.h"
-#include "plotter/lpt_testing.h"
-#include "plotter/plotter.h"
+#include "platform/lpt.h"
+#include "platform/lpt_testing.h"
+#include "system/plotter.h"
 
 namespace {
 constexpr int squares = 250'000;  // four lines each

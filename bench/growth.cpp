@@ -5,18 +5,19 @@
 #include <time.h>
 #include <vector>
 
-#include "aggregate/particle.h"
-#include "aggregate/particle_testing.h"
-#include "aggregate/random.h"
-#include "aggregate/random_testing.h"
 #include "bench/bench.h"
-#include "display/graph.h"
-#include "display/graph_testing.h"
-#include "display/presenter.h"
-#include "display/status_line.h"
-#include "driver/console.h"
-#include "driver/run_clock.h"
-#include "run_state.h"
+#include "platform/console.h"
+#include "platform/graph.h"
+#include "platform/graph_testing.h"
+#include "platform/presenter.h"
+#include "platform/random.h"
+#include "platform/random_testing.h"
+#include "system/driver.h"
+#include "system/particle.h"
+#include "system/particle_testing.h"
+#include "system/run_clock.h"
+#include "system/run_state.h"
+#include "system/status_line.h"
 
 double seconds_now() {
   timespec t;
@@ -58,17 +59,11 @@ void start_run(uint64_t seed) {
     BLANKER = static_cast<uint8_t*>(std::malloc(IMAGESIZE(0, 0, MAXX, 8)));
     GETIMAGE(0, 0, MAXX, 8, BLANKER);
   }
-  PUTPIXEL(CENTRE_X, CENTRE_Y, 1);
   PLOTTER = 'N';
   random_script({});  // drops the draws a former growth left over
   RANDSEED(seed);
-  PARTICLES = 0;
-  HELD = 0;
-  OLD_HELD = -1;
   OLD_HOUR = -1;
-  TIME_START = SECS();
-  TIME_LAST = TIME_START;
-  TIME_WORK = TIME_LAST;
+  START_GROWTH();
 }
 
 volatile int keys_seen;  // keeps the key poll's answer alive
@@ -92,12 +87,8 @@ Growth library_growth(uint64_t seed, Pass pass) {
     }
   } else {
     for (int64_t steps = steps_before;;) {  // the driver's pass, with the bench's end, not a key
-      if (HELD != OLD_HELD) INFOLINE();
-      OLD_HELD = HELD;
-      TIME_LAST = TIME_WORK;
       int64_t held = HELD;
-      DO_PARTICLE();
-      TIME_WORK = SECS();
+      GROWTH_PASS();
       keys += KEYPRESSED();
       int64_t steps_now = walk_steps_taken();
       if (HELD != held && steps_now == steps) break;
@@ -118,11 +109,7 @@ void driver_passes(double seconds) {
   int keys = 0;
   for (double end = seconds_now() + seconds; seconds_now() < end;)
     for (int i = 0; i < 1000; ++i) {
-      if (HELD != OLD_HELD) INFOLINE();
-      OLD_HELD = HELD;
-      TIME_LAST = TIME_WORK;
-      DO_PARTICLE();
-      TIME_WORK = SECS();
+      GROWTH_PASS();
       keys += KEYPRESSED();
     }
   keys_seen = keys;

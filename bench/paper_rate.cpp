@@ -13,7 +13,7 @@
 #include "paper/line_store.h"
 #include "paper/stream.h"
 #include "paper/svg.h"
-#include "plotter/plotter.h"
+#include "system/plotter.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bench/bench.h"
-#include "display/graph.h"
-#include "display/graph_testing.h"
+#include "platform/graph.h"
+#include "platform/graph_testing.h"
 
 namespace {
 // Nanoseconds on a processor, from /proc/<pid>/task/<tid>/schedstat's first field.

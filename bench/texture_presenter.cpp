@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "display/palette.h"
-#include "display/presenter.h"
-#include "display/presenters/frame_changes.h"
+#include "platform/palette.h"
+#include "platform/presenter.h"
+#include "presenters/frame_changes.h"
 
 namespace {
 class texture_presenter final : public presenter {

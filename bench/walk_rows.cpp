@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "bench/bench.h"
-#include "display/graph.h"
+#include "platform/graph.h"
 
 namespace {
 Growth faster(const Growth& a, const Growth& b) { return b.seconds < a.seconds ? b : a; }

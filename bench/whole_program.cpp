@@ -23,7 +23,7 @@
 #include <string>
 
 #include "bench/bench.h"
-#include "plotter/plotter.h"
+#include "system/plotter.h"
 
 namespace {
 constexpr int squares = 1001;                    // the seed's and 1000 more

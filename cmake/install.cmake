@@ -13,34 +13,8 @@ if(NOT MIRVANE_CHANGELOG_TOP MATCHES "^mirvane \\(${PROJECT_VERSION}\\) ")
                   "not an entry for ${PROJECT_VERSION}")
 endif()
 
-# Debian wants the manual page and the changelog compressed at maximum, without the gzip header's
-# time stamp and file name (-n), so that two builds of the same sources give the same bytes.
-find_program(GZIP_EXECUTABLE gzip REQUIRED)
-set(MIRVANE_GZIPPED "")
-foreach(pair "man/mirvane.6:mirvane.6.gz" "packaging/changelog:changelog.gz")
-  string(REPLACE ":" ";" pair "${pair}")
-  list(GET pair 0 source)
-  list(GET pair 1 output)
-  add_custom_command(
-    OUTPUT ${MIRVANE_DOC_BUILD_DIR}/${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${MIRVANE_DOC_BUILD_DIR}
-    COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/${source}
-            > ${MIRVANE_DOC_BUILD_DIR}/${output}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
-    COMMENT "Compressing ${source}"
-    VERBATIM)
-  list(APPEND MIRVANE_GZIPPED ${MIRVANE_DOC_BUILD_DIR}/${output})
-endforeach()
-add_custom_target(mirvane_docs ALL DEPENDS ${MIRVANE_GZIPPED})
-
-# The hardening Debian builds its own packages with (lintian looks for it). Optimised builds only:
-# _FORTIFY_SOURCE needs optimisation, and the sanitizer builds are Debug.
-set(MIRVANE_FORTIFY "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
-foreach(target mirvane_system mirvane_platform mirvane_window)
-  target_compile_options(${target} PRIVATE "${MIRVANE_FORTIFY}")
-endforeach()
-target_compile_options(mirvane PRIVATE "${MIRVANE_FORTIFY}")
-target_link_options(mirvane PRIVATE LINKER:-z,relro LINKER:-z,now)
+mirvane_gzip_doc(man/mirvane.6 mirvane.6.gz)
+mirvane_gzip_doc(packaging/changelog changelog.gz)
 
 install(TARGETS mirvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT mirvane)
 install(FILES ${MIRVANE_DOC_BUILD_DIR}/mirvane.6.gz

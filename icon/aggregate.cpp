@@ -2,10 +2,11 @@
 // needs no presenter, and the plotter stays off.
 #include "icon/aggregate.h"
 
-#include "aggregate/particle.h"
-#include "aggregate/random.h"
-#include "display/graph.h"
-#include "run_state.h"
+#include "platform/graph.h"
+#include "platform/random.h"
+#include "system/driver.h"
+#include "system/particle.h"
+#include "system/run_state.h"
 
 icon_aggregate grow_icon_aggregate(uint64_t seed, int reach) {
   icon_aggregate grown;
@@ -13,13 +14,11 @@ icon_aggregate grow_icon_aggregate(uint64_t seed, int reach) {
   const int half = reach + 2;
   grown.side = 2 * half + 1;
   grown.pixels.assign(size_t(grown.side) * grown.side, 0);
-  auto screen = [&](int x, int y) { return GETPIXEL(CENTRE_X - half + x, CENTRE_Y - half + y); };
+  auto drawn = [&](int x, int y) { return GETPIXEL(CENTRE_X - half + x, CENTRE_Y - half + y); };
 
   PLOTTER = 'N';
   RANDSEED(seed);
-  PARTICLES = 0;
-  HELD = 0;
-  PUTPIXEL(CENTRE_X, CENTRE_Y, 1);
+  START_GROWTH();
   grown.pixels[size_t(half) * grown.side + half] = 1;
 
   for (bool far_enough = false; !far_enough;) {
@@ -30,7 +29,7 @@ icon_aggregate grow_icon_aggregate(uint64_t seed, int reach) {
     for (int y = 0; y < grown.side; ++y)
       for (int x = 0; x < grown.side; ++x) {
         uint8_t& known = grown.pixels[size_t(y) * grown.side + x];
-        if (known || !screen(x, y)) continue;
+        if (known || !drawn(x, y)) continue;
         known = 1;
         int dx = x - half, dy = y - half;
         if (dx * dx + dy * dy >= reach * reach) far_enough = true;

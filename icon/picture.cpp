@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/palette.h"
+#include "platform/palette.h"
 
 icon_picture lay_out_icon(icon_aggregate aggregate) {
   int x1 = aggregate.side, y1 = aggregate.side, x2 = -1, y2 = -1;

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "plotter/plotter.h"
+#include "system/plotter.h"
 
 namespace {
 // Past this many bytes an open chain goes out anyway: only a stream that never closes a

@@ -6,8 +6,8 @@
 // local hour never holds a midnight but at its start.
 //
 // Called from the drawing thread only; the cache and the test seam are plain statics.
-#include "driver/clock.h"
-#include "driver/clock_testing.h"
+#include "platform/clock.h"
+#include "platform/clock_testing.h"
 
 #include <ctime>
 

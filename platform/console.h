@@ -2,8 +2,8 @@
 #pragma once
 #include <string_view>
 
-// Makes the console ready: notes whether input and output are terminals, saves the input
-// terminal's modes and installs the handlers that put them back on every way out.
+// Makes the console ready, first of all: closed standard descriptors opened on /dev/null, the
+// terminal's modes saved (platform/terminal.h), the signal dispositions set.
 void console_open();
 void CLRSCR();
 void console_write(std::string_view TEXT);     // no line end; shown at once

@@ -1,4 +1,4 @@
-#include "display/font8x8.h"
+#include "platform/font8x8.h"
 
 // Drawn by hand for this program. Capitals and digits sit in rows 0..6, lower case has
 // its x-height in rows 2..6, and row 7 takes only the descenders of g j p q y, the tails

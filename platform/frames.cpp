@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,9 +22,9 @@
 #include <mutex>
 #include <thread>
 
-#include "display/frames.h"
-#include "display/input_watch.h"
-#include "display/presenters/terminal.h"
+#include "platform/frames.h"
+#include "platform/input_watch.h"
+#include "platform/terminal.h"
 
 int32_t frame_countdown = 0;
 
@@ -71,6 +72,13 @@ bool note_event(presenter_event event) {
   return true;
 }
 
+void copy_top_text(snapshot& into) {
+  std::string_view text = graph_top_text();
+  size_t length = std::min(text.size(), sizeof into.top_text - 1);
+  std::memcpy(into.top_text, text.data(), length);
+  into.top_text[length] = '\0';
+}
+
 // The presenter thread, once the presenter has shown its first frame.
 void present_loop(presenter& shown_by, int mine) {
   for (;;) {
@@ -99,7 +107,7 @@ void present_loop(presenter& shown_by, int mine) {
 void prepare_first_frame() {
   std::memset(frames, 0, sizeof frames);
   std::memcpy(pending->pixels, screen, sizeof screen);
-  std::strncpy(pending->top_text, graph_top_text_now(), sizeof pending->top_text - 1);
+  copy_top_text(*pending);
   pending_ready = true;
 }
 
@@ -191,6 +199,16 @@ void end_presenter_thread() {
   leave_without_presenter();
   terminal_signal_restore();
 }
+
+// The clock's part of a tick: the input looked at, a snapshot handed over if a frame is due.
+void keep_up() {
+  if (!running) return;
+  int64_t now = monotonic_ns();
+  watch_input(now);
+  if (now < next_frame_ns) return;
+  next_frame_ns = now + frame_ns;
+  frames_hand_over();
+}
 }  // namespace
 
 bool frames_start(presenter_list candidates) {
@@ -245,13 +263,11 @@ int64_t monotonic_ns() {
 }
 
 void frames_hand_over() {
-  const char* top_text = graph_top_text_now();
   if (!running) return;
   {
     std::lock_guard<std::mutex> held(lock);
     std::memcpy(pending->pixels, screen, sizeof screen);
-    std::strncpy(pending->top_text, top_text, sizeof pending->top_text - 1);
-    pending->top_text[sizeof pending->top_text - 1] = '\0';
+    copy_top_text(*pending);
     pending_ready = true;
   }
   wake.notify_one();
@@ -268,10 +284,10 @@ bool graph_key_waiting() {
 // Called by the drawing calls when frame_countdown runs out.
 void frame_tick() {
   frame_countdown = work_per_tick;
-  if (!running) return;
-  int64_t now = monotonic_ns();
-  watch_input(now);
-  if (now < next_frame_ns) return;
-  next_frame_ns = now + frame_ns;
-  frames_hand_over();
+  keep_up();
+}
+
+bool frames_keep_up() {
+  keep_up();
+  return key_waiting.load(std::memory_order_relaxed);
 }

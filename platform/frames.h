@@ -1,8 +1,9 @@
-// The presenter thread, as the graphics library drives it (display/frames.cpp).
+// The presenter thread, as the graphics library drives it (platform/frames.cpp).
 #pragma once
 #include <cstdint>
+#include <string_view>
 
-#include "display/presenter.h"
+#include "platform/presenter.h"
 
 // Starts the presenter thread, which tries the candidates in order and keeps the first that
 // opens; false when none does. Asynchronous signals stay blocked on that thread, whatever it
@@ -18,8 +19,14 @@ void frames_stop();
 bool frames_display_lost();
 // Copies the screen and the top line's text into the pending snapshot.
 void frames_hand_over();
+// For platform code that waits (the port, on a slow plotter), a few times in each frame: does
+// what the drawing calls' ticks do while the walk runs (a snapshot handed over when a frame is
+// due, the input looked at), since waiting spends no drawing work; true once a key is waiting,
+// typed or in the window, so that the wait can stop.
+bool frames_keep_up();
 // The monotonic clock in nanoseconds, for the frame pace of the thread and the presenters.
 int64_t monotonic_ns();
 
-// display/graph.cpp: the text drawn on the top line, as the snapshot carries it.
-const char* graph_top_text_now();
+// platform/graph.cpp: the text OUTTEXT drew on the top line since a PUTIMAGE last covered it,
+// as the snapshot carries it (at most 255 characters).
+std::string_view graph_top_text();

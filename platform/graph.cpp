@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "display/font8x8.h"
-#include "display/frames.h"
-#include "display/graph_testing.h"
-#include "display/presenters/terminal.h"
+#include "platform/font8x8.h"
+#include "platform/frames.h"
+#include "platform/graph_testing.h"
+#include "platform/presenter.h"
 
 alignas(64) uint8_t screen[screen_height][screen_width];
 
 namespace {
-presenter_factory chosen_presenters;  // a test's choice; DETECT's list when empty
+presenter_factory chosen_presenters;  // main's list, or a test's
 int16_t result = GROK;
 int16_t cur_x = 0, cur_y = 0;
 constexpr uint8_t draw_colour = 15;
@@ -86,7 +86,7 @@ void clear_screen() {
 
 void INITGRAPH(int16_t& /*GRAPHDRIVER*/, int16_t& /*GRAPHMODE*/, const char* /*PATHTODRIVER*/) {
   clear_screen();
-  presenter_list candidates = chosen_presenters ? chosen_presenters() : detect_presenters();
+  presenter_list candidates = chosen_presenters ? chosen_presenters() : presenter_list{};
   result = frames_start(std::move(candidates)) ? GROK : graph_not_detected;
 }
 
@@ -134,6 +134,7 @@ void MOVETO(int16_t X, int16_t Y) {
   cur_y = Y;
 }
 
+namespace {
 // A line that lies wholly on the screen, as the status line's pieces do: no edge to cut at, so
 // each glyph row is one read, mask and write at a running address. INFOLINE draws ten pieces
 // on every repaint, and once every particle sticks it repaints every pass.
@@ -153,6 +154,8 @@ void draw_line(int x, int y, const char* text, size_t length) {
   }
 }
 
+}  // namespace
+
 void OUTTEXT(const char* TEXTSTRING) {
   size_t length = std::strlen(TEXTSTRING);
   note_top_text(TEXTSTRING, length);
@@ -168,14 +171,10 @@ void OUTTEXT(const char* TEXTSTRING) {
   cur_x = int16_t(std::clamp<long>(cur_x + 8L * long(length), INT16_MIN, INT16_MAX));
 }
 
-void graph_signal_restore() { terminal_signal_restore(); }
-void graph_signal_continue() { terminal_signal_continue(); }
-
-const char* graph_top_text_now() { return top_text; }
+std::string_view graph_top_text() { return {top_text, top_length}; }
 
 // Test seams.
 void graph_use_presenters(presenter_factory factory) { chosen_presenters = std::move(factory); }
 void graph_force_frame() { frames_hand_over(); }
 void graph_reset_screen() { clear_screen(); }
-std::string graph_top_text() { return top_text; }
 int16_t graph_current_x() { return cur_x; }

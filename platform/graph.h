@@ -99,7 +99,3 @@ void OUTTEXT(const char* TEXTSTRING);
 bool graph_key_waiting();
 // The descriptor watched for waiting bytes, without reading them; -1 for none.
 void graph_watch_input(int fd);
-// Puts the terminal's screen back from a signal handler (async-signal-safe).
-void graph_signal_restore();
-// Has the terminal's screen repainted in full after the program was stopped and continued.
-void graph_signal_continue();

@@ -1,21 +1,10 @@
 // Test seams of the graphics library; the program itself never calls these. They cost the
-// program nothing: INITGRAPH asks the factory only once, at start-up.
+// program nothing.
 #pragma once
-#include <string>
+#include "platform/frames.h"
+#include "platform/presenter.h"
 
-#include "display/presenter.h"
-#include "display/presenters/memory.h"
-
-// The presenters the next INITGRAPH tries, in place of DETECT's list: fakes, the memory
-// presenter, or none at all (graphics then cannot be opened).
-void graph_use_presenters(presenter_factory factory);
-inline void graph_use_memory_presenter() {
-  graph_use_presenters([] {
-    presenter_list list;
-    list.push_back(make_memory_presenter());
-    return list;
-  });
-}
+// No presenter at all for the next INITGRAPH: graphics then cannot be opened.
 inline void graph_use_no_presenter() { graph_use_presenters([] { return presenter_list{}; }); }
 
 // Hands a snapshot over now, due or not (the hand-over test).
@@ -24,5 +13,4 @@ void graph_force_frame();
 void graph_reset_screen();
 // Where the next OUTTEXT starts.
 int16_t graph_current_x();
-// The text OUTTEXT has drawn on the top line since a PUTIMAGE last covered it.
-std::string graph_top_text();
+

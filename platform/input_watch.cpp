@@ -1,11 +1,11 @@
 // The watch on the terminal's input: a poll and an ioctl that never wait, made by the drawing
 // thread itself at a clock reading the frame tick takes anyway. Drawing thread only.
-#include "display/input_watch.h"
+#include "platform/input_watch.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
 
-#include "display/graph.h"
+#include "platform/graph.h"
 
 namespace {
 // Two system calls every 5 ms cost the walk nothing measurable.

@@ -5,15 +5,17 @@
 // own or root's, or a regular file of the user's own with no other name, that is not a link
 // and that no other run holds; otherwise the first parallel port. Anything else at ./LPT1 is a
 // port that cannot be opened: a link planted in a shared folder must not make us write into
-// somebody's file or onto somebody's terminal.
-#include "plotter/lpt.h"
-#include "plotter/lpt_testing.h"
+// somebody's file or onto somebody's terminal. SIGPIPE and SIGXFSZ are ignored from the start
+// (platform/signals.cpp), so a reader gone or a capture at the file-size limit is a refusal.
+#include "platform/lpt.h"
+#include "platform/lpt_testing.h"
+
+#include "platform/frames.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <string>
 
 #include <fcntl.h>
@@ -26,8 +28,10 @@
 namespace {
 
 constexpr int open_flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-// While the device takes nothing, its queue is looked at this often.
-constexpr int queue_look_ms = 100;
+// While the device takes nothing, this often its queue is looked at, and the picture and the
+// keys are kept up with (frames_keep_up): a run paced by a slow plotter still shows every
+// frame, and a key ends it.
+constexpr int wait_slice_ms = 5;
 
 int fd = -1;                        // the device, kept until the program ends
 bool failed = true;                 // everything written is dropped
@@ -155,13 +159,15 @@ void send(const char* data, size_t size) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       for (;;) {
+        // The run is ending: the line is refused, as by a device that takes nothing.
+        if (frames_keep_up()) return fail();
         int queue = queued();
         if (queue >= 0 && last_queue >= 0 && queue < last_queue) last_progress = now_ms();
         last_queue = queue;
         int64_t left = timeout_ms - (now_ms() - last_progress);
         if (left <= 0) return fail();
         struct pollfd p = {fd, POLLOUT, 0};
-        int ready = poll(&p, 1, int(std::min<int64_t>(left, queue_look_ms)));
+        int ready = poll(&p, 1, int(std::min<int64_t>(left, wait_slice_ms)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return fail();
         if (ready > 0) break;
@@ -176,10 +182,6 @@ void send(const char* data, size_t size) {
 }  // namespace
 
 void lst_open() {
-  // A reader that goes away, or a capture at the file-size limit, must be a refused transfer,
-  // not the end of the program.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
   release();
   fd = open_lpt1();
   failed = fd < 0;

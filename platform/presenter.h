@@ -1,5 +1,5 @@
 // The contract between the graphics library and the presenters that show its screen, as a
-// monitor shows video memory. A presenter lives on the presenter thread (display/frames.cpp)
+// monitor shows video memory. A presenter lives on the presenter thread (platform/frames.cpp)
 // and never touches the live screen: it is handed snapshots.
 #pragma once
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/graph.h"
+#include "platform/graph.h"
 
 // A copy of the screen, taken by the drawing thread when a frame is due.
 struct snapshot {
@@ -38,11 +38,7 @@ class presenter {
 using presenter_list = std::vector<std::unique_ptr<presenter>>;
 using presenter_factory = std::function<presenter_list()>;
 
-std::unique_ptr<presenter> make_window_presenter();
-std::unique_ptr<presenter> make_terminal_presenter();
-std::unique_ptr<presenter> make_memory_presenter();
-
-// What INITGRAPH with DETECT tries, in order: the window, then the terminal. Defined with the
-// window presenter (display/presenters/detect.cpp), so that a program linked without SDL
-// names its own list.
-presenter_list detect_presenters();
+// The presenters the next INITGRAPH tries, in order, keeping the first that opens. Each
+// presenter declares its own factory in its own header; the program's main names the list
+// (the window, then the terminal), the tests theirs. No list, no graphics mode.
+void graph_use_presenters(presenter_factory factory);

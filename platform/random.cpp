@@ -1,7 +1,7 @@
 // xoshiro256** (Blackman and Vigna), seeded through splitmix64. The state lives here; the
 // walk borrows it for a particle at a time (random_take, random_keep).
-#include "aggregate/random.h"
-#include "aggregate/random_testing.h"
+#include "platform/random.h"
+#include "platform/random_testing.h"
 
 #include <deque>
 

@@ -1,5 +1,5 @@
 // Snapshot to braille cells, and cells to the bytes that update a terminal.
-#include "display/presenters/terminal_render.h"
+#include "presenters/braille_render.h"
 
 #include <algorithm>
 #include <charconv>

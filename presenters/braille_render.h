@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/graph.h"
+#include "platform/graph.h"
 
 // The part of the screen the terminal shows: a fixed square around the seed at (150, 150) that
 // holds every pixel the walk can draw (radius 100) with a pixel to spare. Fixed rather than the

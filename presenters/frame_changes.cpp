@@ -1,5 +1,5 @@
 // Called by the window presenter for each snapshot it is handed, on the presenter thread.
-#include "display/presenters/frame_changes.h"
+#include "presenters/frame_changes.h"
 
 #include <cstring>
 

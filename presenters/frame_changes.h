@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/graph.h"
+#include "platform/graph.h"
 
 struct pixel_rect {
   int x = 0, y = 0, width = 0, height = 0;

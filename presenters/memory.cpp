@@ -3,9 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "display/presenters/memory.h"
-
-#include "display/presenter.h"
+#include "presenters/memory.h"
 
 namespace {
 std::mutex record_lock;

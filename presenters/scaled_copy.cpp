@@ -1,5 +1,5 @@
 // Called by the window presenter on the presenter thread, for each changed rectangle.
-#include "display/presenters/scaled_copy.h"
+#include "presenters/scaled_copy.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "display/graph.h"
-#include "display/presenters/frame_changes.h"
+#include "platform/graph.h"
+#include "presenters/frame_changes.h"
 
 // The memory a display shows, and where the screen lies in it.
 struct pixel_target {

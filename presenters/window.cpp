@@ -21,11 +21,11 @@
 #include <cstring>
 #include <vector>
 
-#include "display/palette.h"
-#include "display/presenter.h"
-#include "display/presenters/frame_changes.h"
-#include "display/presenters/scaled_copy.h"
 #include "icon/window_icon.h"  // made at build time by icon/, from the menu's icon
+#include "platform/palette.h"
+#include "presenters/frame_changes.h"
+#include "presenters/scaled_copy.h"
+#include "presenters/window.h"
 
 namespace {
 constexpr char title[] = "Mirvane Fractal Generator";

@@ -1,23 +1,23 @@
 // The program driver: the start-up dialogue, the main loop that launches particles until a
 // key is waiting, and the shutdown.
-#include "driver/driver.h"
-#include "driver/driver_testing.h"
+#include "system/driver.h"
+#include "system/driver_testing.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "aggregate/particle.h"
-#include "aggregate/random.h"
-#include "display/graph.h"
-#include "display/status_line.h"
-#include "driver/clock.h"
-#include "driver/console.h"
-#include "driver/run_clock.h"
-#include "plotter/lpt.h"
-#include "plotter/plotter.h"
-#include "run_state.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/graph.h"
+#include "platform/lpt.h"
+#include "platform/random.h"
+#include "system/particle.h"
+#include "system/plotter.h"
+#include "system/run_clock.h"
+#include "system/run_state.h"
+#include "system/status_line.h"
 
 int64_t OLD_HELD = -1;
 int32_t TIME_START = 0;
@@ -86,6 +86,25 @@ void TAKE_BLANKER() {
 
 void driver_fail_allocation() { allocation_fails = true; }
 
+void START_GROWTH() {
+  PUTPIXEL(CENTRE_X, CENTRE_Y, 1);
+  if (PLOTTER == 'Y') PLOT_POINT(0, 0);
+  PARTICLES = 0;
+  HELD = 0;
+  OLD_HELD = -1;
+  TIME_START = SECS();
+  TIME_LAST = TIME_START;
+  TIME_WORK = TIME_LAST;
+}
+
+void GROWTH_PASS() {
+  if (HELD != OLD_HELD) INFOLINE();
+  OLD_HELD = HELD;
+  TIME_LAST = TIME_WORK;
+  DO_PARTICLE();
+  TIME_WORK = SECS();
+}
+
 int MIRVANE_MAIN() {
   // Start-up.
   console_open();
@@ -101,22 +120,11 @@ int MIRVANE_MAIN() {
   NOSOUND();
   START_GRAPHICS();
   TAKE_BLANKER();
-  PUTPIXEL(CENTRE_X, CENTRE_Y, 1);
-  if (PLOTTER == 'Y') PLOT_POINT(0, 0);
-  PARTICLES = 0;
-  HELD = 0;
-  OLD_HELD = -1;
-  TIME_START = SECS();
-  TIME_LAST = TIME_START;
-  TIME_WORK = TIME_LAST;
+  START_GROWTH();
 
   // Growth: one particle a pass, until a key is waiting.
   do {
-    if (HELD != OLD_HELD) INFOLINE();
-    OLD_HELD = HELD;
-    TIME_LAST = TIME_WORK;
-    DO_PARTICLE();
-    TIME_WORK = SECS();
+    GROWTH_PASS();
   } while (!KEYPRESSED());
 
   // Shutdown; the key that ended the run stays waiting. A display that went away ended the

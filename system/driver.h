@@ -2,3 +2,12 @@
 #pragma once
 
 int MIRVANE_MAIN();
+
+// The growth's two steps, as MIRVANE_MAIN runs them once graphics mode is open and BLANKER
+// taken; also called by the benchmark, the icon tool and the tests, so that they grow exactly
+// what the program grows. START_GROWTH sets the seed pixel (and sends its square when PLOTTER
+// is 'Y'), the counters to zero and takes the first clock reading; GROWTH_PASS is one pass of
+// the main loop but the key poll: the status line repainted when HELD changed, one particle,
+// the clock reading after it.
+void START_GROWTH();
+void GROWTH_PASS();

@@ -7,16 +7,16 @@
 // calls a pass are single bytes at constant offsets; the direction comes from a table, not
 // from a branch that a random draw would mispredict three times in four; the launch point
 // comes from a table, not from libm.
-#include "aggregate/particle.h"
+#include "system/particle.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "aggregate/particle_testing.h"
-#include "aggregate/random.h"
-#include "display/graph.h"
-#include "plotter/plotter.h"
-#include "run_state.h"
+#include "platform/graph.h"
+#include "platform/random.h"
+#include "system/particle_testing.h"
+#include "system/plotter.h"
+#include "system/run_state.h"
 
 int64_t PARTICLES = 0;
 int64_t HELD = 0;

@@ -1,11 +1,11 @@
 // The plotter command stream: two start-up commands, then every pixel of the aggregate as
 // the outline of a small square, four line commands to a pixel.
-#include "plotter/plotter.h"
+#include "system/plotter.h"
 
 #include <charconv>
 #include <string_view>
 
-#include "plotter/lpt.h"
+#include "platform/lpt.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 // (a correction, the hour that daylight saving repeats), is never a midnight: the readings
 // just go back with it. Set back to an earlier date than the first, they count no days.
 // Readings stay within signed 32 bits for about 68 years of run.
-#include "driver/run_clock.h"
+#include "system/run_clock.h"
 
-#include "driver/clock.h"
-#include "run_state.h"
+#include "platform/clock.h"
+#include "system/run_state.h"
 
 int16_t OLD_HOUR = -1;
 

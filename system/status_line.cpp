@@ -4,14 +4,14 @@
 // Once the aggregate reaches the launch ring nearly every particle sticks and repaints the
 // line, so this runs up to millions of times a run: numbers are formatted by hand into one
 // static buffer, with no allocation and no printf.
-#include "display/status_line.h"
+#include "system/status_line.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-#include "display/graph.h"
-#include "run_state.h"
+#include "platform/graph.h"
+#include "system/run_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "display/presenters/terminal_render.h"
+#include "presenters/braille_render.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/presenter.h"
+#include "platform/presenter.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "driver/driver.h"
-#include "driver/driver_testing.h"
+#include "system/driver.h"
+#include "system/driver_testing.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,10 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "display/graph.h"
-#include "display/graph_testing.h"
-#include "plotter/lpt_testing.h"
-#include "run_state.h"
+#include "platform/graph.h"
+#include "platform/graph_testing.h"
+#include "platform/lpt_testing.h"
+#include "presenters/memory.h"
+#include "system/run_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "display/font8x8.h"
+#include "platform/font8x8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The window presenter's pure parts: which rectangles changed between two frames, and how a
 // rectangle lands on a display at a whole scale, with the borders around it.
-#include "display/presenters/frame_changes.h"
+#include "presenters/frame_changes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display/presenters/scaled_copy.h"
+#include "presenters/scaled_copy.h"
 
 namespace {
 

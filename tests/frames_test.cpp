@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "display/graph.h"
-#include "display/graph_testing.h"
-#include "display/presenter.h"
+#include "platform/graph.h"
+#include "platform/graph_testing.h"
+#include "platform/presenter.h"
+#include "presenters/memory.h"
 
 namespace {
 

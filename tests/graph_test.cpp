@@ -1,12 +1,13 @@
-#include "display/graph.h"
+#include "platform/graph.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "display/font8x8.h"
-#include "display/graph_testing.h"
+#include "platform/font8x8.h"
+#include "platform/graph_testing.h"
+#include "presenters/memory.h"
 
 namespace {
 

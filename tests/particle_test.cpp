@@ -1,4 +1,4 @@
-#include "aggregate/particle.h"
+#include "system/particle.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "aggregate/random.h"
-#include "aggregate/random_testing.h"
-#include "display/graph.h"
-#include "display/graph_testing.h"
-#include "plotter/lpt.h"
-#include "plotter/lpt_testing.h"
-#include "plotter/plotter.h"
-#include "run_state.h"
+#include "platform/graph.h"
+#include "platform/graph_testing.h"
+#include "platform/lpt.h"
+#include "platform/lpt_testing.h"
+#include "platform/random.h"
+#include "platform/random_testing.h"
+#include "system/plotter.h"
+#include "system/run_state.h"
 
 namespace {
 

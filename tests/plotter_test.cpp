@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -20,9 +21,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "plotter/lpt.h"
-#include "plotter/lpt_testing.h"
-#include "plotter/plotter.h"
+#include "platform/console.h"
+#include "platform/graph.h"
+#include "platform/lpt.h"
+#include "platform/lpt_testing.h"
+#include "platform/signals.h"
+#include "presenters/memory.h"
+#include "system/plotter.h"
 
 namespace fs = std::filesystem;
 
@@ -298,6 +303,7 @@ TEST_F(PrinterChannel, RefusedTransferFailsTheChannelForGood) {
 TEST_F(PrinterChannel, ReaderThatGoesAwayIsARefusalNotADeath) {
   int reader = fifo_with_reader("LPT1");
   ASSERT_GE(reader, 0);
+  signals_install();  // as the console does at start, before the port is opened
   lst_open();
   struct sigaction now = {};
   sigaction(SIGPIPE, nullptr, &now);
@@ -442,3 +448,37 @@ TEST_F(PrinterChannel, ACaptureThatCannotGrowEndsInAWholeLine) {
 }
 
 }  // namespace
+
+// A run paced by a plotter that has stopped taking anything: while the line waits, the picture
+// keeps getting frames and the terminal is watched, so a key typed then ends the wait (the line
+// counts as refused) long before the device's 10 seconds are up.
+TEST_F(PrinterChannel, KeyEndsTheWaitForAStalledDeviceAndFramesGoOnMeanwhile) {
+  graph_use_memory_presenter();
+  int16_t driver = DETECT, mode = 0;
+  INITGRAPH(driver, mode, "");
+  ASSERT_EQ(GRAPHRESULT(), GROK);
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  graph_watch_input(keys[0]);
+  int reader = fifo_with_reader("LPT1");
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  lst_open();
+  int64_t frames_before = memory_frames_shown();
+  auto start = std::chrono::steady_clock::now();
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    (void)!write(keys[1], "k", 1);
+  });
+  while (!lst_failed()) PLOT_LINE(1, 2, 3, 4);  // a 4 KB FIFO is full at once; then one waits
+  auto waited = std::chrono::steady_clock::now() - start;
+  typist.join();
+  EXPECT_LT(waited, std::chrono::seconds(5)) << "the device's timeout ended the wait, not the key";
+  EXPECT_GE(memory_frames_shown() - frames_before, 5) << "no frames while the line waited";
+  EXPECT_TRUE(KEYPRESSED());
+  CLOSEGRAPH();
+  graph_watch_input(-1);
+  close(keys[0]);
+  close(keys[1]);
+  close(reader);
+}

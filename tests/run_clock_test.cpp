@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/clock.h"
-#include "driver/clock_testing.h"
-#include "driver/run_clock.h"
-#include "run_state.h"
+#include "platform/clock.h"
+#include "platform/clock_testing.h"
+#include "system/run_clock.h"
+#include "system/run_state.h"
 
 namespace {
 

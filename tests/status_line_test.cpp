@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "display/font8x8.h"
-#include "display/graph.h"
-#include "display/graph_testing.h"
-#include "display/status_line.h"
-#include "run_state.h"
+#include "platform/font8x8.h"
+#include "platform/graph.h"
+#include "platform/graph_testing.h"
+#include "system/run_state.h"
+#include "system/status_line.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void SET(const State& s) {
 std::string PAINT(const State& s) {
   SET(s);
   INFOLINE();
-  return graph_top_text();
+  return std::string(graph_top_text());
 }
 
 TEST(StatusLine, QuotedLines) {

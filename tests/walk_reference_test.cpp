@@ -13,16 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "aggregate/particle.h"
-#include "aggregate/particle_testing.h"
-#include "aggregate/random.h"
-#include "aggregate/random_testing.h"
-#include "display/graph.h"
-#include "display/graph_testing.h"
-#include "plotter/lpt.h"
-#include "plotter/lpt_testing.h"
-#include "plotter/plotter.h"
-#include "run_state.h"
+#include "platform/graph.h"
+#include "platform/graph_testing.h"
+#include "platform/lpt.h"
+#include "platform/lpt_testing.h"
+#include "platform/random.h"
+#include "platform/random_testing.h"
+#include "system/driver.h"
+#include "system/particle.h"
+#include "system/particle_testing.h"
+#include "system/plotter.h"
+#include "system/run_state.h"
 
 namespace fs = std::filesystem;
 
@@ -114,10 +115,7 @@ class Growth : public ::testing::Test {
     PLOTTER = 'Y';
     random_script({});  // drops draws a former run left over
     RANDSEED(seed);
-    PUTPIXEL(CENTRE_X, CENTRE_Y, 1);
-    PLOT_POINT(0, 0);
-    HELD = 0;
-    PARTICLES = 0;
+    START_GROWTH();  // the seed, its square, the counters at zero
     const int64_t steps_before = steps_taken();
     for (int64_t steps = steps_before; PARTICLES < 400'000;) {
       int64_t held = HELD;

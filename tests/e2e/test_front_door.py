@@ -100,8 +100,11 @@ class SetupWithoutRights(unittest.TestCase):
     """scripts/setup run by an ordinary user on a machine without sudo."""
 
     def setUp(self):
-        self.packages = re.search(r'PACKAGES="([^"]*)"', (SOURCE_DIR / "scripts/setup").read_text())[1]
-        self.packages = self.packages.replace("\\\n", " ").split()
+        source = (SOURCE_DIR / "scripts/setup").read_text()
+        listed = {name: re.search(name + r'="([^"]*)"', source)[1].replace("\\\n", " ").split()
+                  for name in ("RUN_PACKAGES", "TEST_PACKAGES")}
+        self.run_packages = listed["RUN_PACKAGES"]
+        self.packages = self.run_packages + listed["TEST_PACKAGES"]
         self.user = []
         if os.geteuid() == 0:
             if shutil.which("setpriv") is None:
@@ -122,12 +125,18 @@ class SetupWithoutRights(unittest.TestCase):
         (self.bin / "apt-get").chmod(0o755)
 
     def test_one_line_names_the_missing_packages_and_the_command(self):
-        for missing in ([], ["desktop-file-utils", "appstream"], self.packages):
-            with self.subTest(missing=missing):
+        # make test asks for everything; make run only for what building and running need.
+        for stage, missing, installed in (
+                ("test", [], self.packages),
+                ("test", ["desktop-file-utils", "appstream"], self.packages),
+                ("test", self.packages, []),
+                ("run", [], self.run_packages),
+                ("run", self.run_packages, [])):
+            with self.subTest(stage=stage, missing=missing):
                 query = self.bin / "dpkg-query"
-                query.write_text(fake_dpkg_query([p for p in self.packages if p not in missing]))
+                query.write_text(fake_dpkg_query([p for p in installed if p not in missing]))
                 query.chmod(0o755)
-                done = subprocess.run(self.user + ["/bin/sh", str(self.setup)],
+                done = subprocess.run(self.user + ["/bin/sh", str(self.setup), stage],
                                       env={"PATH": str(self.bin), "HOME": "/"},
                                       capture_output=True, text=True, cwd="/",
                                       preexec_fn=shell_signals, timeout=60)

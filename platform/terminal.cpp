@@ -1,0 +1,249 @@
+// The terminal owner: the input's modes for the console, the alternate screen for the terminal
+// presenters, and what the signal handlers do to both. The picture is written from the
+// presenter thread, the modes set from the drawing thread, and the handlers run on the drawing
+// thread (the presenter thread starts with them blocked); the handlers reach the state here
+// only through atomics and constant byte strings, and call nothing but write, poll, tcsetattr,
+// nanosleep and the signal calls, so what they do stays async-signal-safe.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+constexpr char enter_picture[] = "\033[?1049h\033[?25l\033[H\033[2J";  // alternate screen, no cursor
+constexpr char leave_picture[] = "\033[0m\033[?25h\033[?1049l";         // colours, cursor, main screen
+
+// Entering waits for a terminal that takes nothing yet (stopped with Ctrl-S, a stalled
+// connection) until it takes the bytes or fails (EIO after a hang-up). Leaving waits a little:
+// keys and signals end the run within half a second whatever the terminal's output does.
+constexpr int until_taken = -1;
+constexpr int leave_wait_ms = 150;
+// Standard output, when the terminal could not be opened afresh, is written in pieces no larger
+// than this, each once poll says the terminal takes bytes: its file description is the shell's
+// and stays blocking, so a write may wait for room, but not for a whole frame.
+constexpr size_t blocking_piece = 512;
+
+bool input_is_terminal = false;
+bool output_is_terminal = false;
+termios saved_modes;
+termios keys_modes;
+volatile sig_atomic_t have_saved_modes = 0;
+volatile sig_atomic_t in_keys_mode = 0;
+
+std::atomic<int> picture_fd{-1};   // while the picture is shown; -1 otherwise
+bool own_fd = false;               // picture_fd was opened here (non-blocking), not stdout
+std::atomic<bool> quiet{false};    // a handler has the terminal: the picture writes nothing
+std::atomic<bool> writing{false};  // the presenter thread is inside write(2)
+std::atomic<bool> lost{false};
+std::atomic<bool> resized{false};
+std::atomic<bool> repaint_wanted{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+// Writes it all, waiting up to wait_ms in all (or until_taken) for a terminal that is not
+// taking bytes. Each write follows a poll that found room, so that a blocking descriptor does
+// not hold us either.
+void write_waiting(int fd, const char* data, size_t length, int wait_ms) {
+  while (length > 0) {
+    int slice = wait_ms < 0 ? 50 : std::min(wait_ms, 10);
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, slice);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    if (ready == 0) {
+      if (wait_ms == 0) return;
+      if (wait_ms > 0) wait_ms -= slice;
+      continue;
+    }
+    ssize_t n = write(fd, data, std::min(length, blocking_piece));
+    if (n > 0) {
+      data += n;
+      length -= size_t(n);
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+void write_leave(int fd) { write_waiting(fd, leave_picture, sizeof leave_picture - 1, leave_wait_ms); }
+
+// A handler takes the terminal over: the presenter thread stops writing, and a write already
+// under way ends first, so no piece of a frame lands after what the handler writes. Bounded,
+// for the crash that happens inside that very write and for a write that waits on a terminal
+// whose output is stopped.
+void take_over() {
+  quiet.store(true);
+  for (int i = 0; i < 50 && writing.load(); ++i) {
+    timespec millisecond{0, 1'000'000};
+    nanosleep(&millisecond, nullptr);
+  }
+}
+
+void restore_modes() {
+  if (have_saved_modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+}
+}  // namespace
+
+void terminal_open() {
+  input_is_terminal = isatty(STDIN_FILENO);
+  output_is_terminal = isatty(STDOUT_FILENO);
+  if (input_is_terminal && tcgetattr(STDIN_FILENO, &saved_modes) == 0) {
+    have_saved_modes = 1;
+    std::atexit(restore_modes);
+  }
+}
+
+bool terminal_input_is_terminal() { return input_is_terminal; }
+bool terminal_output_is_terminal() { return output_is_terminal; }
+
+void terminal_keys_mode() {
+  if (!have_saved_modes) return;
+  keys_modes = saved_modes;
+  keys_modes.c_lflag &= ~tcflag_t(ICANON | ECHO);  // ISIG stays: Ctrl-C still works
+  keys_modes.c_cc[VMIN] = 1;
+  keys_modes.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &keys_modes) == 0) in_keys_mode = 1;
+}
+
+void terminal_line_mode() {
+  in_keys_mode = 0;
+  restore_modes();
+}
+
+bool terminal_enter_picture() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+  // A descriptor of our own, non-blocking, so that a terminal that takes nothing (Ctrl-S, a
+  // stalled connection) never holds the presenter thread in a frame and standard output stays
+  // as the shell left it. Failing that (the terminal is another user's, after su), standard
+  // output in small pieces, each after a poll; never O_NONBLOCK on the shell's own file
+  // description.
+  char name[256];
+  int fd = -1;
+  if (ttyname_r(STDOUT_FILENO, name, sizeof name) == 0)
+    fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  own_fd = fd >= 0;
+  if (!own_fd) fd = STDOUT_FILENO;
+  quiet.store(false);
+  lost.store(false);
+  resized.store(false);
+  repaint_wanted.store(false);
+  picture_fd.store(fd);
+  write_waiting(fd, enter_picture, sizeof enter_picture - 1, until_taken);
+  return true;
+}
+
+void terminal_leave_picture() {
+  int fd = picture_fd.exchange(-1);  // from here on the handlers leave the terminal alone
+  if (fd < 0) return;
+  writing.store(true);
+  if (!quiet.load()) write_leave(fd);
+  writing.store(false);
+  if (own_fd) close(fd);
+  own_fd = false;
+}
+
+size_t terminal_send(const char* data, size_t length) {
+  const int fd = picture_fd.load();
+  size_t sent = 0;
+  while (fd >= 0 && sent < length && !lost.load()) {
+    size_t piece = length - sent;
+    if (!own_fd) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLOUT)) break;
+      piece = std::min(piece, blocking_piece);
+    }
+    writing.store(true);
+    if (quiet.load()) {
+      writing.store(false);
+      break;
+    }
+    ssize_t n = write(fd, data + sent, piece);
+    writing.store(false);
+    if (n > 0)
+      sent += size_t(n);
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      break;
+    else
+      lost.store(true);  // EIO after a hang-up: the terminal is gone
+  }
+  return sent;
+}
+
+bool terminal_lost() {
+  if (lost.load()) return true;
+  if (picture_fd.load() < 0) return false;
+  pollfd p{STDIN_FILENO, 0, 0};  // POLLHUP is reported whatever is asked for
+  if (poll(&p, 1, 0) == 1 && (p.revents & POLLHUP)) lost.store(true);
+  return lost.load();
+}
+
+terminal_size terminal_get_size() {
+  terminal_size size;
+  winsize w{};
+  int fd = picture_fd.load();
+  if (ioctl(fd >= 0 ? fd : STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0 && w.ws_row > 0) {
+    size.cols = w.ws_col;
+    size.rows = w.ws_row;
+    size.width_px = w.ws_xpixel;
+    size.height_px = w.ws_ypixel;
+  }
+  return size;
+}
+
+bool terminal_take_resize() { return resized.exchange(false); }
+bool terminal_take_repaint() { return repaint_wanted.exchange(false); }
+
+void terminal_signal_restore() {
+  int fd = picture_fd.load();
+  if (fd >= 0) {
+    take_over();
+    write_leave(fd);
+  }
+  restore_modes();
+}
+
+void terminal_signal_stop() {
+  int fd = picture_fd.load();
+  if (fd >= 0) {
+    take_over();
+    write_leave(fd);
+  }
+  struct sigaction stop = {}, mine;
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &mine);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  sigaction(SIGTSTP, &mine, nullptr);
+  fd = picture_fd.load();
+  if (fd >= 0) {
+    write_waiting(fd, enter_picture, sizeof enter_picture - 1, leave_wait_ms);
+    repaint_wanted.store(true);
+    quiet.store(false);
+  }
+}
+
+// After Ctrl-Z and fg the shell has put its own modes back, and may have written on the screen.
+void terminal_signal_continue() {
+  if (in_keys_mode) tcsetattr(STDIN_FILENO, TCSANOW, &keys_modes);
+  if (picture_fd.load() >= 0) repaint_wanted.store(true);
+}
+
+void terminal_signal_resize() { resized.store(true); }
