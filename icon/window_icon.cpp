@@ -1,5 +1,5 @@
 // The window's icon: the same picture as a small square of ARGB pixels, written as a header
-// that display/window.cpp includes and hands to SDL. Each pixel is the average of 8 x 8
+// that presenters/window.cpp includes and hands to SDL. Each pixel is the average of 8 x 8
 // samples of the layout, so edges are smoothed as an SVG renderer would smooth them.
 #include <cstdio>
 

@@ -287,7 +287,8 @@ void frame_tick() {
   keep_up();
 }
 
+// Outside graphics mode (the plotter's start-up lines go out before it) no key ends a wait.
 bool frames_keep_up() {
   keep_up();
-  return key_waiting.load(std::memory_order_relaxed);
+  return running && key_waiting.load(std::memory_order_relaxed);
 }

@@ -20,6 +20,14 @@ constexpr int screen_height = 480;
 // One byte per pixel, a colour index 0..15.
 extern uint8_t screen[screen_height][screen_width];
 
+// The square around the seed at (150, 150) that the walk can reach: a walker one step past the
+// circle of radius 100 still has its neighbours read, so columns and rows 48 to 252. The walk
+// checks at compile time that it stays inside (system/particle.cpp); a presenter with too little
+// room for the whole screen shows this square.
+constexpr int walk_square_left = 48;
+constexpr int walk_square_top = 48;
+constexpr int walk_square_size = 205;
+
 // Drawing work counts this down; when it runs out, frame_tick (out of line, rare) reads the
 // clock and hands a snapshot to the presenter if a frame is due. The key poll spends once a
 // pass, and the walk for its pixels once per block of draws, not per pixel: a global touched
@@ -43,14 +51,14 @@ inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
     screen[Y][X] = static_cast<uint8_t>(PIXEL & 15);
 }
 
-// The same two calls on a screen position, for the walk (aggregate/particle.cpp), which goes
+// The same two calls on a screen position, for the walk (system/particle.cpp), which goes
 // from pixel to pixel hundreds of millions of times a second: it keeps its position and moves
 // it by steps, and each pixel it reads or writes is one byte at a constant offset from there.
 // Worked out from coordinates, the eight neighbours of a pixel are three row addresses and
 // eight sums; from a position they are eight loads with the offset in the instruction. There
 // is no bounds test: a position is made only for a pixel on the screen, and the caller keeps
 // what it reads and writes on the screen (debug builds check that it does; the walk stays
-// within rows and columns 48 to 252).
+// within the walk square).
 constexpr std::ptrdiff_t screen_offset(int DX, int DY) { return DY * screen_width + DX; }
 class screen_position {
  public:

@@ -9,12 +9,12 @@
 
 #include "platform/graph.h"
 
-// The part of the screen the terminal shows: a fixed square around the seed at (150, 150) that
-// holds every pixel the walk can draw (radius 100) with a pixel to spare. Fixed rather than the
-// bounding box of what is drawn, so the picture does not jump or rescale as it grows.
-constexpr int region_left = 48;
-constexpr int region_top = 48;
-constexpr int region_size = 205;  // columns and rows 48..252
+// The part of the screen the terminal shows: the fixed square around the seed that holds every
+// pixel the walk can draw. Fixed rather than the bounding box of what is drawn, so the picture
+// does not jump or rescale as it grows.
+constexpr int region_left = walk_square_left;
+constexpr int region_top = walk_square_top;
+constexpr int region_size = walk_square_size;
 
 // One character cell: braille dots (bit i is dot i+1 of U+2800's numbering) and the colour
 // index they are drawn in; a cell without dots has colour 0.
