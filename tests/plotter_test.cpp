@@ -76,6 +76,7 @@ class Lpt : public ::testing::Test {
     dir_ = pattern;
     fs::current_path(dir_);
     lst_set_fallback_path((dir_ / "lp0").c_str());
+    signals_install();  // as the console does at start, before the port is opened
   }
   void TearDown() override {
     lst_close();
@@ -303,7 +304,6 @@ TEST_F(PrinterChannel, RefusedTransferFailsTheChannelForGood) {
 TEST_F(PrinterChannel, ReaderThatGoesAwayIsARefusalNotADeath) {
   int reader = fifo_with_reader("LPT1");
   ASSERT_GE(reader, 0);
-  signals_install();  // as the console does at start, before the port is opened
   lst_open();
   struct sigaction now = {};
   sigaction(SIGPIPE, nullptr, &now);
