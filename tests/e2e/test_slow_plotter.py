@@ -20,9 +20,10 @@ F_SETPIPE_SZ = 1031
 
 class Plotter:
     """A plotter at ./LPT1 that takes `rate` bytes a second (0: nothing at all), as a FIFO or as
-    a serial line (a pseudo-terminal, linked)."""
+    a serial line (a pseudo-terminal, linked); for the first `fast` seconds it takes all it is
+    sent, so that the aggregate reaches the launch ring and every particle sticks at once."""
 
-    def __init__(self, kind, rate):
+    def __init__(self, kind, rate, fast=0.0):
         self.folder = tempfile.mkdtemp(prefix="mirvane-slow-")
         port = os.path.join(self.folder, "LPT1")
         if kind == "fifo":
@@ -37,17 +38,20 @@ class Plotter:
             os.symlink(os.ttyname(slave), port)
             self.keep = [slave]
         self.rate = rate
+        self.fast_until = time.monotonic() + fast
         self.taken = 0
         self.stop = threading.Event()
         self.thread = threading.Thread(target=self.read_slowly, daemon=True)
         self.thread.start()
 
     def read_slowly(self):
-        while not self.stop.wait(0.1):
-            if self.rate == 0:
+        while not self.stop.is_set():
+            fast = time.monotonic() < self.fast_until
+            self.stop.wait(0.001 if fast else 0.1)
+            if self.rate == 0 and not fast:
                 continue
             try:
-                self.taken += len(os.read(self.reader, max(1, self.rate // 10)))
+                self.taken += len(os.read(self.reader, 65536 if fast else max(1, self.rate // 10)))
             except (BlockingIOError, OSError):
                 pass
 
@@ -66,8 +70,8 @@ def held_values(output):
 class InTheTerminal(unittest.TestCase):
     """No display: the braille picture, the plotter a FIFO or a serial line read slowly."""
 
-    def start(self, kind, rate):
-        plotter = Plotter(kind, rate)
+    def start(self, kind, rate, fast=0.0):
+        plotter = Plotter(kind, rate, fast)
         self.addCleanup(plotter.close)
         run = Pty(plain_env(), cwd=plotter.folder)
         self.addCleanup(run.close)
@@ -77,13 +81,14 @@ class InTheTerminal(unittest.TestCase):
         return run, plotter
 
     def test_the_status_line_keeps_up_with_a_slow_plotter(self):
-        # The device takes bytes in bursts, as its queue frees room (a page of a FIFO, a
-        # terminal's buffer at its low mark), and the run goes at that pace: each burst lets
-        # some squares through, and the status line after them must show.
-        for kind, rate, seconds, changes in (("fifo", 4000, 4, 3), ("pty", 300, 8, 2)):
+        # A fast start, then the plotter sets the pace: every particle sticks at once, so the
+        # walk draws next to nothing and the time goes into waiting. The device takes bytes in
+        # bursts, as its queue frees room (a page of a FIFO, a terminal's buffer at its low
+        # mark); each burst lets some squares through, and the status line after them must show.
+        for kind, rate, seconds, changes in (("fifo", 4000, 6, 4), ("pty", 300, 10, 2)):
             with self.subTest(kind=kind, rate=rate):
-                run, plotter = self.start(kind, rate)
-                time.sleep(1)  # the device's queue is full by now; from here it sets the pace
+                run, plotter = self.start(kind, rate, fast=2)
+                run.drain(3)
                 seen = len(run.output)
                 run.drain(seconds)
                 self.assertGreater(plotter.taken, 0)
