@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   if (window) {
     by_rects = steady_presenting(only(make_window_presenter), 2.0);
     by_texture = steady_presenting(only(make_texture_presenter), 2.0);
-    whole = whole_program_runs(5);
+    whole = whole_program_runs(7);
   }
   release_display();
   std::string plotter_note;
