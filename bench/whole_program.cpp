@@ -7,11 +7,12 @@
 //
 // The program seeds its generator from the time of day to the hundredth, taken right after it
 // sends "RE;" and "HO;"; the reader notes when those arrive. The seed is the hundredth nearest
-// that moment whose growth sends every square of the stream: the first few squares alone do
-// not tell the seeds apart (only a few hundred openings are common, so two hundredths a few
-// apart can share them), and the program can be held up between the two lines and its clock
-// reading, so the search goes a few seconds either way. The bare loop then grows from that
-// seed, and its stream must equal the program's byte for byte.
+// that moment whose growth sends every square of the stream. The first three squares alone do
+// not tell the seeds apart: 3000 hundredths in a row share some 800 openings, and a hundredth
+// tried before the right one matched in about one run in thirty. The clock the program reads
+// lags by up to a tick, and a loaded machine can hold the program up between the lines and
+// the reading, so the search goes a few seconds either way. The bare loop then grows from
+// that seed, and its stream must equal the program's byte for byte.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
