@@ -86,8 +86,8 @@ double plotter_lines_per_second(std::string& note);
 // the slower of SVG and HP-GL; note tells both, or why there is no figure (0 then).
 double paper_megabytes_per_second(std::string& note);
 // whole_program.cpp: the built program in a window with the plotter on a FIFO, against the
-// bare loop sending the same stream, PAIRS runs of each, seconds from the seed's square to the
-// 1001st square.
+// bare loop sending the same stream, PAIRS runs of the program, each with the faster of two runs
+// of the loop, seconds from the seed's square to the 1001st square.
 struct WholeProgram {
   bool ok = false;
   std::string note;

@@ -1,12 +1,18 @@
 // The whole program against the bare loop, each sending the plotter stream into a FIFO: the
 // built program in a window with the plotter on, and the bare loop writing the same stream a
 // line at a time, timed by one reader from the seed's square to the 1001st square. The reader
-// runs on a processor of its own, the measured programs on the others.
+// spins on a processor of its own; the measured programs all run on one other processor, the
+// same for both, so that neither gains from being spread over several or loses to being moved
+// between them, and the program pays for all its threads' work.
 //
 // The program seeds its generator from the time of day to the hundredth, taken right after it
-// sends "RE;" and "HO;"; the reader notes when those arrive, and the hundredths around that
-// moment whose first stuck particles match the stream are the seed. The bare loop then grows
-// from that seed, and its stream must equal the program's byte for byte.
+// sends "RE;" and "HO;"; the reader notes when those arrive. The seed is the hundredth nearest
+// that moment whose growth sends every square of the stream. The first three squares alone do
+// not tell the seeds apart: 3000 hundredths in a row share some 800 openings, and a hundredth
+// tried before the right one matched in about one run in thirty. The clock the program reads
+// lags by up to a tick, and a loaded machine can hold the program up between the lines and
+// the reading, so the search goes a few seconds either way. The bare loop then grows from
+// that seed, and its stream must equal the program's byte for byte.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -99,22 +105,32 @@ std::vector<std::pair<int, int>> stuck_in(const std::string& stream, int count) 
   return found;
 }
 
-// The hundredths of the local day, as the program's seed is made, around this moment.
+// The hundredth of the local day at REALTIME, as the program's seed is made.
+uint64_t seed_at(double realtime) {
+  time_t whole = time_t(realtime);
+  tm local{};
+  localtime_r(&whole, &local);
+  return ((uint64_t(local.tm_hour) * 60 + uint64_t(local.tm_min)) * 60 + uint64_t(local.tm_sec)) * 100 +
+         uint64_t((realtime - double(whole)) * 100);
+}
+
+// The hundredths nearest REALTIME first, up to search_seconds either way; a candidate whose
+// first three stuck particles match is grown through every square of the stream before it is
+// taken.
+constexpr double search_seconds = 3;
 bool find_seed(double realtime, const std::string& stream, uint64_t& seed) {
-  auto first = stuck_in(stream, 3);
-  if (first.size() < 3) return false;
-  for (int delta = -10; delta <= 10; ++delta) {
-    double t = realtime + delta * 0.01;
-    time_t whole = time_t(t);
-    tm local{};
-    localtime_r(&whole, &local);
-    uint64_t candidate = ((uint64_t(local.tm_hour) * 60 + uint64_t(local.tm_min)) * 60 + uint64_t(local.tm_sec)) * 100 +
-                         uint64_t((t - double(whole)) * 100);
-    if (bare_first_stuck(candidate, 3) == first) {
-      seed = candidate;
-      return true;
+  auto stuck = stuck_in(stream, squares - 1);
+  if (stuck.size() != size_t(squares - 1)) return false;
+  std::vector<std::pair<int, int>> opening(stuck.begin(), stuck.begin() + 3);
+  for (int away = 0; away <= int(search_seconds * 100); ++away)
+    for (int sign : {-1, 1}) {
+      if (away == 0 && sign == 1) continue;
+      uint64_t candidate = seed_at(realtime + sign * away * 0.01);
+      if (bare_first_stuck(candidate, 3) == opening && bare_first_stuck(candidate, squares - 1) == stuck) {
+        seed = candidate;
+        return true;
+      }
     }
-  }
   return false;
 }
 
@@ -138,13 +154,13 @@ struct Fifo {
 };
 
 // One run of the program: answer Y, read the stream, end the run with SIGTERM.
-Reading run_program(const std::string& program, const cpu_set_t& reader_cpu, const cpu_set_t& others) {
+Reading run_program(const std::string& program, const cpu_set_t& reader_cpu, const cpu_set_t& measured) {
   Fifo fifo;
   Reading r;
   int answer[2];
   if (!fifo.open() || pipe2(answer, O_CLOEXEC) != 0) return r;
   const char* display = std::getenv("DISPLAY");
-  pid_t child = start_program(program, fifo.folder, answer[0], &others, display ? display : "");
+  pid_t child = start_program(program, fifo.folder, answer[0], &measured, display ? display : "");
   close(answer[0]);
   if (child < 0) {
     close(answer[1]);
@@ -159,14 +175,14 @@ Reading run_program(const std::string& program, const cpu_set_t& reader_cpu, con
   return r;
 }
 
-// One run of the bare loop from SEED, in a child process on the measured processors.
-Reading run_bare(uint64_t seed, const cpu_set_t& reader_cpu, const cpu_set_t& others) {
+// One run of the bare loop from SEED, in a child process on the measured processor.
+Reading run_bare(uint64_t seed, const cpu_set_t& reader_cpu, const cpu_set_t& measured) {
   Fifo fifo;
   Reading r;
   if (!fifo.open()) return r;
   pid_t child = fork();
   if (child == 0) {
-    pin_to(others);
+    pin_to(measured);
     int fd = open(fifo.path.c_str(), O_WRONLY);
     if (fd >= 0) bare_send(seed, fd, squares);
     _exit(0);
@@ -184,35 +200,38 @@ WholeProgram whole_program_runs(int pairs) {
   std::string program = built_program(w.note);
   if (program.empty()) return w;
 
-  // The reader gets the last processor we may use; the measured programs all the others.
-  cpu_set_t allowed, reader_cpu, others;
+  // The reader gets the last processor we may use, the measured programs the one before it.
+  cpu_set_t allowed, reader_cpu, measured_cpu;
   sched_getaffinity(0, sizeof allowed, &allowed);
   CPU_ZERO(&reader_cpu);
-  others = allowed;
-  for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &reader_cpu);
-      CPU_CLR(cpu, &others);
-      break;
-    }
-  if (CPU_COUNT(&others) == 0) return w.fail("a single processor: nothing to pin apart");
+  CPU_ZERO(&measured_cpu);
+  for (int cpu = CPU_SETSIZE - 1, found = 0; cpu >= 0 && found < 2; --cpu)
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, found++ == 0 ? &reader_cpu : &measured_cpu);
+  if (CPU_COUNT(&measured_cpu) == 0) return w.fail("a single processor: nothing to pin apart");
   struct restore {
     cpu_set_t cpus;
     ~restore() { pin_to(cpus); }
   } restore_affinity{allowed};  // the reader pins this thread
 
   // The runs alternate, program and bare loop; within a pair the program goes first, since
-  // the bare loop grows from the seed the program picked.
+  // the bare loop grows from the seed the program picked. The bare loop runs twice and the
+  // faster run counts: the first run after the program is now and then slowed by what the
+  // program's end leaves the machine to do.
   for (int pair = 0; pair < pairs; ++pair) {
     uint64_t seed = 0;
-    Reading program_run = run_program(program, reader_cpu, others);
+    Reading program_run = run_program(program, reader_cpu, measured_cpu);
     if (!program_run.complete)
       return w.fail("the program's run sent " + std::to_string(program_run.stream.size()) + " bytes, not 1001 squares");
     if (!find_seed(program_run.start_realtime, program_run.stream, seed))
       return w.fail("no seed around the program's start grows the program's stream");
-    Reading bare_run = run_bare(seed, reader_cpu, others);
-    if (!bare_run.complete || bare_run.stream != program_run.stream)
-      return w.fail("the bare loop's stream differs from the program's");
+    Reading bare_run;
+    for (int run = 0; run < 2; ++run) {
+      Reading again = run_bare(seed, reader_cpu, measured_cpu);
+      if (!again.complete || again.stream != program_run.stream)
+        return w.fail("the bare loop's stream differs from the program's");
+      if (run == 0 || again.last_square - again.seed_square < bare_run.last_square - bare_run.seed_square)
+        bare_run = again;
+    }
     w.program.push_back(program_run.last_square - program_run.seed_square);
     w.bare.push_back(bare_run.last_square - bare_run.seed_square);
     w.program_first.push_back(program_run.square_101 - program_run.seed_square);
