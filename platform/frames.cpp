@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/frames.h"
+#include "platform/graph_testing.h"
 #include "platform/input_watch.h"
 #include "platform/terminal.h"
 
@@ -291,3 +292,5 @@ bool frames_keep_up() {
   keep_up();
   return key_waiting.load(std::memory_order_relaxed);
 }
+
+void graph_forget_key() { key_waiting.store(false); }

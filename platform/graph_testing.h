@@ -13,4 +13,6 @@ void graph_force_frame();
 void graph_reset_screen();
 // Where the next OUTTEXT starts.
 int16_t graph_current_x();
-
+// Forgets the key that ended the last run, as the next INITGRAPH does: tests that wait on the
+// printer channel without opening graphics must not find it waiting.
+void graph_forget_key();

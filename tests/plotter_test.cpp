@@ -24,6 +24,7 @@
 
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "platform/graph_testing.h"
 #include "platform/lpt.h"
 #include "platform/lpt_testing.h"
 #include "platform/signals.h"
@@ -77,6 +78,7 @@ class Lpt : public ::testing::Test {
     dir_ = pattern;
     fs::current_path(dir_);
     lst_set_fallback_path((dir_ / "lp0").c_str());
+    graph_forget_key();  // the key that ended an earlier test's run would refuse every wait
   }
   void TearDown() override {
     lst_close();
@@ -440,6 +442,7 @@ TEST_F(PrinterChannel, SlowReaderIsAWorkingPlotter) {
 // disk would) is cut back to its last whole line, and the channel fails.
 TEST_F(PrinterChannel, ACaptureThatCannotGrowEndsInAWholeLine) {
   put("LPT1", "");
+  signals_install();  // as the console does at start: SIGXFSZ would end the program
   lst_open();
   struct rlimit before;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
