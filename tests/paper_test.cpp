@@ -218,7 +218,7 @@ TEST(PaperLineStore, KeepsEachLineOnceInEitherDirectionAsFirstDrawn) {
 }
 
 // The sheet reaches the farthest end on each axis, whichever end of a line it is.
-TEST(PaperLineStore, TheSheetReachesEachAxisFarthestEnd) {
+TEST(PaperLineStore, TheSheetReachesTheFarthestEndOnEachAxis) {
   line_store lines;
   lines.add({0, 0, 5, 7});
   EXPECT_EQ(lines.max_x(), 5);

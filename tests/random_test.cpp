@@ -124,8 +124,8 @@ double chi_square(const uint64_t* counts, int cells) {
 // Every draw of a uniform generator is equally likely to be each value, wherever it stands in
 // a block: a generator that favours a value, or whose bits at some place of its output are
 // weak, puts counts far out. The limits are the chi-square quantiles with a chance of 1e-7 of
-// being passed by a sound generator (359, 3 and 96 degrees of freedom): the seed is fixed, so
-// the counts are the same on every run, and a sound generator with any other seed passes too.
+// being passed by a sound generator (359, 3 and 96 degrees of freedom). The seed is fixed, so
+// the counts are the same on every run; a sound generator fails a few seeds in a million.
 TEST_F(Generator, DrawsAreUniform) {
   random_stream draws = seeded(20261222);
   std::vector<uint64_t> angles(360);
