@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/frames.h"
+#include "platform/graph_testing.h"
 #include "platform/input_watch.h"
 #include "platform/terminal.h"
 
@@ -292,3 +293,4 @@ bool frames_keep_up() {
   keep_up();
   return running && key_waiting.load(std::memory_order_relaxed);
 }
+

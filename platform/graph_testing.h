@@ -13,4 +13,3 @@ void graph_force_frame();
 void graph_reset_screen();
 // Where the next OUTTEXT starts.
 int16_t graph_current_x();
-

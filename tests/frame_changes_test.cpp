@@ -121,7 +121,9 @@ TEST(ScaledCopy, EveryDisplayPixelShowsItsScreenPixel) {
   struct Size {
     int width, height, bytes, scale;
   };
-  for (Size s : {Size{1280, 960, 4, 2}, Size{1300, 1000, 4, 2}, Size{640, 480, 2, 1}, Size{1930, 1440, 3, 3}}) {
+  for (Size s : {Size{1280, 960, 4, 2}, Size{1300, 1000, 4, 2}, Size{640, 480, 2, 1}, Size{1930, 1440, 3, 3},
+                 // Room for more across than down, or the other way: the smaller scale.
+                 Size{1300, 500, 4, 1}, Size{700, 1000, 4, 1}}) {
     SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + "x" + std::to_string(s.bytes));
     Display d(s.width, s.height, s.bytes);
     EXPECT_EQ(d.target.scale, s.scale);

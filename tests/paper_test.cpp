@@ -217,6 +217,17 @@ TEST(PaperLineStore, KeepsEachLineOnceInEitherDirectionAsFirstDrawn) {
   EXPECT_EQ(lines.max_y(), 65535);
 }
 
+// The sheet reaches the farthest end on each axis, whichever end of a line it is.
+TEST(PaperLineStore, TheSheetReachesTheFarthestEndOnEachAxis) {
+  line_store lines;
+  lines.add({0, 0, 5, 7});
+  EXPECT_EQ(lines.max_x(), 5);
+  EXPECT_EQ(lines.max_y(), 7);
+  lines.add({9, 8, 1, 2});
+  EXPECT_EQ(lines.max_x(), 9);
+  EXPECT_EQ(lines.max_y(), 8);
+}
+
 TEST(PaperLineStore, StaysRightAsItGrows) {
   // Through many doublings of the table: every line found again, in both directions.
   line_store lines;

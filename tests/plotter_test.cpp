@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "platform/graph_testing.h"
 #include "platform/lpt.h"
 #include "platform/lpt_testing.h"
 #include "platform/signals.h"
@@ -347,8 +349,8 @@ TEST_F(PrinterChannel, DeviceThatTakesNothingFailsAfterTheTimeout) {
 }
 
 // A busy device that comes back within the timeout: a pseudo-terminal whose far end reads
-// nothing for a while, so its buffer fills and writes are cut short or refused for a time.
-// Every byte must still arrive once, in order.
+// nothing for 2 seconds, so its buffer fills and writes are cut short or refused for a time.
+// Every byte must still arrive once, in order, and a channel that gave up sooner fails here.
 TEST_F(PrinterChannel, BusyDeviceIsWaitedForAndPartialWritesContinued) {
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) GTEST_SKIP() << "no pseudo-terminals here";
@@ -368,11 +370,14 @@ TEST_F(PrinterChannel, BusyDeviceIsWaitedForAndPartialWritesContinued) {
     expected += "LN " + std::to_string(i) + ",2," + std::to_string(60000 - i) + ",4;\r\n";
 
   std::atomic<bool> start_reading{false};
+  std::atomic<bool> given_up{false};  // the channel failed: no more is coming
   std::string received;
   std::thread far_end([&] {
     while (!start_reading) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     char buf[4096];
-    while (received.size() < expected.size()) {
+    while (received.size() < expected.size() && !given_up) {
+      pollfd p = {master, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
       ssize_t n = read(master, buf, sizeof buf);
       if (n <= 0) break;
       received.append(buf, size_t(n));
@@ -383,11 +388,12 @@ TEST_F(PrinterChannel, BusyDeviceIsWaitedForAndPartialWritesContinued) {
   ASSERT_FALSE(lst_failed());
   const int64_t calls = lst_write_calls();
   std::thread waker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     start_reading = true;
   });
   for (int i = 0; i < 6000; ++i) PLOT_LINE(uint16_t(i), 2, uint16_t(60000 - i), 4);
   EXPECT_FALSE(lst_failed());
+  given_up = lst_failed();
   waker.join();
   far_end.join();
   EXPECT_EQ(received.size(), expected.size());
@@ -400,30 +406,34 @@ TEST_F(PrinterChannel, BusyDeviceIsWaitedForAndPartialWritesContinued) {
 
 // A reader that takes a few bytes at a time frees a one-page pipe far less often than the
 // (shortened) timeout: the device takes bytes all the while, and its shrinking queue says so.
+// A page and a half: the line that finds the page full waits until all of it is read.
 TEST_F(PrinterChannel, SlowReaderIsAWorkingPlotter) {
   int reader = fifo_with_reader("LPT1");
   ASSERT_GE(reader, 0);
   fcntl(reader, F_SETPIPE_SZ, 4096);
   lst_set_timeout_ms(200);
   lst_open();
+  const int64_t calls = lst_write_calls();
+  const int lines = 480;
   std::string expected;
-  for (int i = 0; i < 270; ++i) expected += "LN 1,2,3,4;\r\n";  // a page and a half
-  std::atomic<bool> done{false};
+  for (int i = 0; i < lines; ++i) expected += "LN 1,2,3,4;\r\n";
+  std::atomic<bool> given_up{false};  // the channel failed: no more is coming
   std::string received;
-  std::thread slow([&] {  // some 3 KB a second: the page empties in over a second
+  std::thread slow([&] {  // some 6 KB a second: the page empties in over half a second
     char buf[64];
-    while (!done || received.size() < expected.size()) {
+    while (received.size() < expected.size() && !given_up) {
       ssize_t n = read(reader, buf, sizeof buf);
       if (n > 0) received.append(buf, size_t(n));
-      if (received.size() >= expected.size()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
-  for (int i = 0; i < 270; ++i) PLOT_LINE(1, 2, 3, 4);
+  for (int i = 0; i < lines; ++i) PLOT_LINE(1, 2, 3, 4);
   EXPECT_FALSE(lst_failed());
-  done = true;
+  given_up = lst_failed();
   slow.join();
   EXPECT_TRUE(received == expected);
+  // More calls than lines: the page did fill up, so the waiting path was taken.
+  EXPECT_GT(lst_write_calls() - calls, lines);
   close(reader);
 }
 

@@ -58,6 +58,9 @@ TEST(RunClock, ReadingsOfARun) {
         {{0, 0, 5, 0, 4}, 86405},
         {{23, 59, 58, 0, 3}, 86398},
         {{0, 0, 6, 0, 4}, 86406}}},
+      // Set back to a date before the first reading's: no days, and none taken away.
+      {"set back to an earlier date than the first",
+       {{{1, 0, 0, 0, 5}, 3600}, {{23, 0, 0, 0, 4}, 82800}, {{0, 30, 0, 0, 5}, 1800}}},
       // After a run that passed midnight, a fresh start counts from its own first reading.
       {"a new run forgets the old days", {{{5, 0, 0, 0, 9}, 18000}, {{6, 0, 0, 0, 9}, 21600}}},
   };
@@ -131,8 +134,10 @@ TEST(TimeOfDay, RealClockAgreesWithLocaltime) {
     if (offset_at(zone.probe) != zone.offset_at_probe) continue;  // no data for this zone
     SCOPED_TRACE(zone.name);
     for (int i = 0; i < 3; ++i) {
+      // GETTIME reads the coarse clock, up to a tick behind the fine one, so the reading
+      // before it comes from the coarse clock too; the fine one after it is never behind.
       timespec before, after;
-      clock_gettime(CLOCK_REALTIME, &before);
+      clock_gettime(CLOCK_REALTIME_COARSE, &before);
       uint16_t h, m, s, hs;
       GETTIME(h, m, s, hs);
       clock_gettime(CLOCK_REALTIME, &after);

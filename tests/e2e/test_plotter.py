@@ -108,18 +108,20 @@ class ThePortIsNeverSomethingElse(unittest.TestCase):
 
     def test_a_closed_standard_descriptor_never_becomes_the_port(self):
         earlier = b"an earlier run's stream\r\n"
-        cases = [  # descriptors closed at start, exit code, what the port holds afterwards
-            ((1,), 1, START_UP),  # mirvane >&-: the banner and prompt went to the plotter
-            ((2,), 1, START_UP),
-            ((0,), 0, earlier),   # no input: no answer, nothing sent
-            ((0, 1, 2), 0, earlier),
+        cases = [  # descriptors closed at start, the answer, exit code, the port afterwards
+            ((1,), b"y\n", 1, START_UP),  # mirvane >&-: the banner and prompt went to the plotter
+            ((1,), b"n\n", 1, earlier),   # ... and a no would have left them there
+            ((2,), b"y\n", 1, START_UP),
+            ((0,), b"y\n", 0, earlier),   # no input: no answer, nothing sent
+            ((0, 1, 2), b"y\n", 0, earlier),
         ]
-        for closed, code, stream in cases:
-            with self.subTest(closed=closed):
+        for closed, answer, code, stream in cases:
+            with self.subTest(closed=closed, answer=answer):
                 where = self.folder()
                 with open(os.path.join(where, "LPT1"), "wb") as f:
                     f.write(earlier)
-                run = answer_from_a_pipe(where, then=lambda: [os.close(fd) for fd in closed])
+                run = answer_from_a_pipe(where, answer,
+                                         then=lambda: [os.close(fd) for fd in closed])
                 self.assertEqual(run.returncode, code)
                 self.assertEqual(read(os.path.join(where, "LPT1")), stream)
 

@@ -289,6 +289,18 @@ class Terminal(unittest.TestCase):
         pane.keys("q")
         self.assert_back_to_the_shell(pane, 0)
 
+    def test_time_is_the_seconds_of_the_last_pass_only(self):
+        """A pass takes far less than a second: once the run is 3 s old, its Time is still 0
+        or 1, where the seconds since the start would have reached 3."""
+        times = re.compile(r"  Time: *(\d+)  Average Time: *\d+\.\d\d  Total Time: *(\d+)$")
+        pane = self.start((100, 40))
+        lines = pane.wait_for(lambda lines: None if (times.search(lines[0]) and
+                                                     int(times.search(lines[0])[2]) >= 3)
+                              else "not yet 3 s: %r" % lines[0])
+        self.assertLessEqual(int(times.search(lines[0])[1]), 1, lines[0])
+        pane.keys("q")
+        self.assert_back_to_the_shell(pane, 0)
+
     def test_a_resize_keeps_the_picture_whole(self):
         pane = self.start((100, 40))
         pane.wait_for(lambda lines: picture_problem(lines, (100, 40)))
