@@ -59,7 +59,13 @@ void show() {
     text += line;
     text += '\n';
   }
-  if (cursor_shown) std::memset(&pixels[row * 8 + 7][col * 8], text_colour, 8);
+  // The cursor is the underscore, drawn over the cell where the next character goes.
+  if (cursor_shown) {
+    const uint8_t* underscore = font_8x8['_' - font_first];
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        if (underscore[y] & (0x80 >> x)) pixels[row * 8 + y][col * 8 + x] = text_colour;
+  }
   text.erase(text.find_last_not_of('\n') + 1);
   page_show_console(&pixels[0][0], text.data(), text.size());
 }
