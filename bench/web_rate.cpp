@@ -65,7 +65,7 @@ void one_growth(uint64_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int growths = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  int growths = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
 #ifdef __EMSCRIPTEN__
   graph_use_presenters([] {
     presenter_list list;
