@@ -42,6 +42,12 @@ void put(char c) {
   if (++col == cols) new_line();
 }
 
+void draw_glyph(int r, int c, const uint8_t* glyph) {
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      if (glyph[y] & (0x80 >> x)) pixels[r * 8 + y][c * 8 + x] = text_colour;
+}
+
 // The cells drawn afresh, with their text (lines without trailing blanks) for the page.
 void show() {
   std::memset(pixels, 0, sizeof pixels);
@@ -49,10 +55,7 @@ void show() {
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
       auto ch = static_cast<unsigned char>(cells[r][c]);
-      if (ch <= font_first || ch > font_last) continue;
-      for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-          if (font_8x8[ch - font_first][y] & (0x80 >> x)) pixels[r * 8 + y][c * 8 + x] = text_colour;
+      if (ch > font_first && ch <= font_last) draw_glyph(r, c, font_8x8[ch - font_first]);
     }
     std::string line(cells[r], cols);
     line.erase(line.find_last_not_of(' ') + 1);
@@ -60,12 +63,7 @@ void show() {
     text += '\n';
   }
   // The cursor is the underscore, drawn over the cell where the next character goes.
-  if (cursor_shown) {
-    const uint8_t* underscore = font_8x8['_' - font_first];
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x)
-        if (underscore[y] & (0x80 >> x)) pixels[row * 8 + y][col * 8 + x] = text_colour;
-  }
+  if (cursor_shown) draw_glyph(row, col, font_8x8['_' - font_first]);
   text.erase(text.find_last_not_of('\n') + 1);
   page_show_console(&pixels[0][0], text.data(), text.size());
 }

@@ -9,7 +9,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "web/console_keys.h"
 #include "web/page.h"

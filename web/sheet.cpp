@@ -76,6 +76,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* web_export(int which) {
     hpgl_writer plotter(out);
     stream_reader again;
     again.feed(stream.data(), stream.size(), plotter);
+    again.finish();
     plotter.finish();
   }
   return exported.data();
