@@ -18,6 +18,14 @@ PAGE = os.environ.get("MIRVANE_WEB") or os.path.join(ROOT, "build", "web", "mirv
 FLAGS = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
          "--disable-component-update", "--disable-sync"]
 
+# A fresh profile that asks the network for nothing: no updates, reports, studies or lists.
+FIREFOX_QUIET = "".join('user_pref("%s", false);\n' % name for name in (
+    "app.update.auto", "app.normandy.enabled", "browser.shell.checkDefaultBrowser",
+    "datareporting.policy.dataSubmissionEnabled", "datareporting.healthreport.uploadEnabled",
+    "toolkit.telemetry.enabled", "extensions.update.enabled", "browser.safebrowsing.malware.enabled",
+    "browser.safebrowsing.phishing.enabled", "network.captive-portal-service.enabled",
+    "network.connectivity-service.enabled", "browser.newtabpage.activity-stream.feeds.topsites"))
+
 # The 16 colours as the page draws them (platform/palette.h).
 PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
            0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
@@ -215,6 +223,8 @@ def read_text(pixels, x0, y0, columns, scale, ink):
 def firefox_screenshot(url, width=1024, height=768, timeout=90):
     """firefox-esr's headless screenshot of the page, with a fresh profile; the PNG's bytes."""
     profile = tempfile.mkdtemp(prefix="mirvane-firefox-")
+    with open(os.path.join(profile, "user.js"), "w") as prefs:
+        prefs.write(FIREFOX_QUIET)
     try:
         shot = os.path.join(profile, "shot.png")
         env = dict(os.environ, MOZ_HEADLESS="1")
