@@ -6,7 +6,7 @@ CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
 # Quiet when it works, the whole log when it does not.
 COMPILE = cmake --build $(1) -j $(JOBS) $(2) >$(1)/build.log 2>&1 || { cat $(1)/build.log; exit 1; }
 
-.PHONY: run test check bench setup setup-run build build-tested sanitize
+.PHONY: run test check bench setup setup-run build build-tested sanitize web setup-web
 
 # Running needs the compiler and the window's libraries; the tests need more (GoogleTest, Xvfb,
 # the e2e tools). The one build folder is configured with or without the tests accordingly.
@@ -32,7 +32,7 @@ run: build
 # The whole suite: the sanitizer builds of the unit tests, then every test of the real build.
 test: sanitize check
 
-check: build-tested
+check: build-tested web
 	@echo "Running the whole suite (about a minute)..."
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -50,10 +50,28 @@ sanitize: setup
 	@$(call COMPILE,$(BUILD)-tsan,--target thread_tests)
 	@TSAN_OPTIONS=halt_on_error=1 $(call UNITS,$(BUILD)-tsan,-L thread --no-tests=error)
 
-bench: build-tested
+bench: build-tested web
 	@if [ -x $(BUILD)/mirvane_bench ]; then ./$(BUILD)/mirvane_bench; else echo "no benchmark built yet"; fi
+	@echo
+	@python3 bench/web_bench.py $(BUILD)
 
 , := ,
+
+# The browser build: one page, build/web/mirvane.html, that runs from disk. Debian's Emscripten
+# runs its JavaScript steps under Node, which must be told where Debian keeps its modules.
+WEB := $(BUILD)/web
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+setup-web:
+	@scripts/setup web
+
+web: setup-web
+	@echo "Building the browser page (about 20 s the first time)..."
+	@mkdir -p $(WEB)
+	@$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB) -DCMAKE_BUILD_TYPE=Release >$(WEB)/configure.log 2>&1 \
+	  || { cat $(WEB)/configure.log; exit 1; }
+	@$(EMSCRIPTEN_ENV) $(call COMPILE,$(WEB))
+	@echo "$(WEB)/mirvane.html"
 
 # Installing: `make install` (PREFIX, DESTDIR as usual) and `make deb`, the Debian package.
 PREFIX ?= /usr/local

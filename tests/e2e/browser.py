@@ -1,0 +1,239 @@
+"""Real browsers for the browser build's tests: Debian's chromium, headless, driven through the
+DevTools protocol over a pipe (no extra module, nothing downloaded), and firefox-esr's headless
+screenshot. Also the 8x8 font read back from platform/font8x8.cpp, to read text off a picture."""
+import base64
+import fcntl
+import json
+import os
+import re
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "..")
+PAGE = os.environ.get("MIRVANE_WEB") or os.path.join(ROOT, "build", "web", "mirvane.html")
+FLAGS = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync"]
+
+# A fresh profile that asks the network for nothing: no updates, reports, studies or lists.
+FIREFOX_QUIET = "".join('user_pref("%s", false);\n' % name for name in (
+    "app.update.auto", "app.normandy.enabled", "browser.shell.checkDefaultBrowser",
+    "datareporting.policy.dataSubmissionEnabled", "datareporting.healthreport.uploadEnabled",
+    "toolkit.telemetry.enabled", "extensions.update.enabled", "browser.safebrowsing.malware.enabled",
+    "browser.safebrowsing.phishing.enabled", "network.captive-portal-service.enabled",
+    "network.connectivity-service.enabled", "browser.newtabpage.activity-stream.feeds.topsites"))
+
+# The 16 colours as the page draws them (platform/palette.h).
+PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+           0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+
+
+def chromium_path():
+    return shutil.which("chromium")
+
+
+def firefox_path():
+    return shutil.which("firefox-esr")
+
+
+def page_url(query=""):
+    return "file://" + os.path.abspath(PAGE) + query
+
+
+class Chromium:
+    """One headless chromium with a fresh profile, one page, the protocol on fds 3 and 4."""
+
+    def __init__(self, width=1600, height=1000):
+        self.profile = tempfile.mkdtemp(prefix="mirvane-chromium-")
+        self.downloads = os.path.join(self.profile, "downloads")
+        os.mkdir(self.downloads)
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+
+        def pipes():
+            # Through fds above 4 first: either end may already sit at 3 or 4.
+            read_end = fcntl.fcntl(to_browser_r, fcntl.F_DUPFD, 10)
+            write_end = fcntl.fcntl(from_browser_w, fcntl.F_DUPFD, 10)
+            os.dup2(read_end, 3)
+            os.dup2(write_end, 4)
+
+        flags = FLAGS + ["--remote-debugging-pipe", "--user-data-dir=" + self.profile,
+                         "--window-size=%d,%d" % (width, height), "--force-device-scale-factor=1"]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")  # chromium's sandbox refuses to run as root
+        self.process = subprocess.Popen([chromium_path()] + flags + ["about:blank"],
+                                        preexec_fn=pipes, pass_fds=(), close_fds=False,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.buffer = b""
+        self.next_id = 0
+        self.events = []
+        targets = self.call("Target.getTargets")["targetInfos"]
+        page = next(t for t in targets if t["type"] == "page")
+        self.session = self.call("Target.attachToTarget", targetId=page["targetId"],
+                                 flatten=True)["sessionId"]
+        self.call("Page.enable", session=True)
+        self.call("Runtime.enable", session=True)
+        self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=self.downloads,
+                  eventsEnabled=True)
+
+    def close(self):
+        try:
+            self.call("Browser.close", timeout=5)
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.to_browser)
+        os.close(self.from_browser)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _read_message(self, deadline):
+        while b"\0" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("no answer from chromium")
+            ready, _, _ = select.select([self.from_browser], [], [], left)
+            if ready:
+                chunk = os.read(self.from_browser, 1 << 20)
+                if not chunk:
+                    raise EOFError("chromium went away")
+                self.buffer += chunk
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def call(self, method, session=False, timeout=30, **params):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = self.session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = self._read_message(deadline)
+            if answer.get("id") == self.next_id:
+                if "error" in answer:
+                    raise RuntimeError("%s: %s" % (method, answer["error"]))
+                return answer.get("result", {})
+            self.events.append(answer)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", session=True, expression=expression,
+                           returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(result["exceptionDetails"])
+        return result["result"].get("value")
+
+    def before_load(self, script):
+        self.call("Page.addScriptToEvaluateOnNewDocument", session=True, source=script)
+
+    def open(self, url):
+        self.call("Page.navigate", session=True, url=url)
+        self.wait_for("document.readyState === 'complete'")
+
+    def wait_for(self, expression, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            time.sleep(0.05)
+        raise TimeoutError("never true: " + expression)
+
+    def type(self, text):
+        for c in text:
+            if c == "\n":
+                params = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13}
+            else:
+                params = {"key": c, "text": c}
+            self.call("Input.dispatchKeyEvent", session=True, type="keyDown", **params)
+            self.call("Input.dispatchKeyEvent", session=True, type="keyUp", **params)
+
+    def screenshot(self, element_id):
+        """The element's pixels as (width, height, rows of 0xRRGGBB), at the page's scale 1."""
+        box = self.evaluate("(() => { const r = document.getElementById('%s')"
+                            ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()"
+                            % element_id)
+        shot = self.call("Page.captureScreenshot", session=True, format="png",
+                         clip={"x": box[0], "y": box[1], "width": box[2], "height": box[3],
+                               "scale": 1})
+        return decode_png(base64.b64decode(shot["data"]))
+
+    def downloaded(self, name, timeout=20):
+        path = os.path.join(self.downloads, name)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(path) and not os.path.exists(path + ".crdownload"):
+                with open(path, "rb") as f:
+                    return f.read()
+            time.sleep(0.05)
+        raise TimeoutError("no download " + name)
+
+
+def decode_png(data):
+    """(width, height, rows of 0xRRGGBB) of a PNG, through ImageMagick's plain RGB output."""
+    size = subprocess.run(["identify", "-format", "%w %h", "png:-"], input=data,
+                          capture_output=True, check=True).stdout.split()
+    width, height = int(size[0]), int(size[1])
+    rgb = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=data,
+                         capture_output=True, check=True).stdout
+    rows = []
+    for y in range(height):
+        line = rgb[3 * width * y:3 * width * (y + 1)]
+        rows.append([line[i] << 16 | line[i + 1] << 8 | line[i + 2] for i in range(0, len(line), 3)])
+    return width, height, rows
+
+
+def font():
+    """The glyphs of platform/font8x8.cpp, character to eight row bytes."""
+    with open(os.path.join(ROOT, "platform", "font8x8.cpp")) as f:
+        text = f.read()
+    body = text[text.index("= {"):]
+    values = [int(v, 2) for v in re.findall(r"0b([01]{8})", body)]
+    glyphs = {}
+    for i in range(len(values) // 8):
+        glyphs[chr(32 + i)] = tuple(values[8 * i:8 * i + 8])
+    return glyphs
+
+
+def read_text(pixels, x0, y0, columns, scale, ink):
+    """The characters of one row of 8x8 cells at (x0, y0), sampled at each pixel's centre."""
+    by_rows = {rows: c for c, rows in font().items()}
+    text = ""
+    for column in range(columns):
+        cell = []
+        for y in range(8):
+            bits = 0
+            for x in range(8):
+                px = pixels[y0 + y * scale + scale // 2][x0 + (column * 8 + x) * scale + scale // 2]
+                bits = bits << 1 | (1 if px == ink else 0)
+            cell.append(bits)
+        text += by_rows.get(tuple(cell), "?")
+    return text
+
+
+def firefox_screenshot(url, width=1024, height=768, timeout=90):
+    """firefox-esr's headless screenshot of the page, with a fresh profile; the PNG's bytes."""
+    profile = tempfile.mkdtemp(prefix="mirvane-firefox-")
+    with open(os.path.join(profile, "user.js"), "w") as prefs:
+        prefs.write(FIREFOX_QUIET)
+    try:
+        shot = os.path.join(profile, "shot.png")
+        env = dict(os.environ, MOZ_HEADLESS="1")
+        env.pop("DISPLAY", None)
+        subprocess.run([firefox_path(), "--headless", "--no-remote", "--profile", profile,
+                        "--window-size=%d,%d" % (width, height), "--screenshot", shot, url],
+                       env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=timeout)
+        with open(shot, "rb") as f:
+            return f.read()
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)

@@ -1,0 +1,132 @@
+// The text console on the page: a cleared text screen of 80 x 25 cells in the 8x8 font, light
+// grey on black with the cursor under the next cell, and the keys typed on the page. The page
+// keeps the keys in a queue, as a terminal keeps what was typed ahead: the answer's line is
+// read from it key by key, and a key still in it when the growth polls ends the run.
+#include "platform/console.h"
+
+#include <emscripten.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/font8x8.h"
+#include "platform/graph.h"
+#include "web/console_keys.h"
+#include "web/page.h"
+
+namespace {
+constexpr int cols = 80, rows = 25;
+constexpr uint8_t text_colour = 7;
+char cells[rows][cols];
+int row = 0, col = 0;
+bool cursor_shown = true;  // text mode; graphics mode has no cursor
+uint8_t pixels[rows * 8][cols * 8];
+int keys_queued = 0;  // the page's count, told by web_keys_queued
+
+void clear() {
+  std::memset(cells, ' ', sizeof cells);
+  row = col = 0;
+}
+
+void new_line() {
+  col = 0;
+  if (++row < rows) return;
+  std::memmove(cells[0], cells[1], sizeof cells - cols);
+  std::memset(cells[rows - 1], ' ', cols);
+  row = rows - 1;
+}
+
+void put(char c) {
+  if (c == '\n') return new_line();
+  cells[row][col] = c;
+  if (++col == cols) new_line();
+}
+
+void draw_glyph(int r, int c, const uint8_t* glyph) {
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      if (glyph[y] & (0x80 >> x)) pixels[r * 8 + y][c * 8 + x] = text_colour;
+}
+
+// The cells drawn afresh, with their text (lines without trailing blanks) for the page.
+void show() {
+  std::memset(pixels, 0, sizeof pixels);
+  std::string text;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      auto ch = static_cast<unsigned char>(cells[r][c]);
+      if (ch > font_first && ch <= font_last) draw_glyph(r, c, font_8x8[ch - font_first]);
+    }
+    std::string line(cells[r], cols);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+  }
+  // The cursor is the underscore, drawn over the cell where the next character goes.
+  if (cursor_shown) draw_glyph(row, col, font_8x8['_' - font_first]);
+  text.erase(text.find_last_not_of('\n') + 1);
+  page_show_console(&pixels[0][0], text.data(), text.size());
+}
+}  // namespace
+
+// The page's script calls this whenever its queue of typed keys changes.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_keys_queued(int count) { keys_queued = count; }
+
+// The keys the page holds, for the graphics library's poll (web/frames.cpp).
+int console_keys_queued() { return keys_queued; }
+
+void console_open() {
+  clear();
+  show();
+}
+
+void CLRSCR() {
+  clear();
+  show();
+}
+
+void console_write(std::string_view TEXT) {
+  for (char c : TEXT) put(c);
+  show();
+}
+
+void console_writeln(std::string_view TEXT) {
+  console_write(TEXT);
+  console_write("\n");
+}
+
+// Echoed as typed, Backspace taking back the last character of the line; the page's input
+// never ends, so this always gives a line.
+bool console_readln_first(char& FIRST) {
+  std::string line;
+  for (;;) {
+    int key = page_next_key();
+    if (key == '\n') {
+      FIRST = line.empty() ? '\0' : line[0];
+      console_write("\n");
+      return true;
+    }
+    if (key == 8 && !line.empty() && col > 0) {
+      line.pop_back();
+      cells[row][--col] = ' ';
+      show();
+    } else if (key >= 32 && key < 127) {
+      line += char(key);
+      console_write(std::string_view(&line.back(), 1));
+    }
+  }
+}
+
+bool KEYPRESSED() { return graph_key_waiting(); }
+
+void NOSOUND() {}
+
+void console_keys_mode() {
+  cursor_shown = false;
+  show();
+}
+
+void console_line_mode() {
+  cursor_shown = true;
+  show();
+}

@@ -1,0 +1,21 @@
+// The page around the program (web/shell.html): what the web platform files ask of it. Each
+// call is a few lines of JavaScript (web/page.cpp) reaching the page's own script.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The text screen: 80 x 25 cells of the 8x8 font, drawn by web/console.cpp; its text too, for
+// whoever reads the page without seeing it.
+void page_show_console(const uint8_t* pixels, const char* text, size_t text_size);
+// The next key typed on the page, waiting for it (the browser runs meanwhile): a printable
+// character, 10 for Enter, 8 for Backspace, 0 for any other key.
+int page_next_key();
+// The graphics screen's canvas: false when the page has none or it gives no 2D context.
+bool page_open_screen();
+void page_show_screen(const uint8_t* pixels);
+void page_close_screen();
+// Hands the browser one turn of its event loop (rendering, input), at once, without a timer.
+void page_yield();
+// The plotter's sheet beside the screen, as an SVG document; shown with the first line sent.
+void page_show_sheet(const char* svg, size_t size);
+void page_open_sheet();
