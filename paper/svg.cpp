@@ -187,6 +187,7 @@ void write_svg(const line_store& lines, const svg_options& options, std::string&
     steps = std::max(steps, size_t(std::ceil(options.animate_seconds * steps_per_second)));
   const size_t groups = std::min(squares, steps);
   const double last = double(std::max<size_t>(squares, 2) - 1);
+  const double last_group = double(std::max<size_t>(groups, 2) - 1);
   for (size_t g = 0; g < groups; ++g) {
     const size_t first = g * squares / groups, end = (g + 1) * squares / groups;
     out += "<g";
@@ -195,7 +196,7 @@ void write_svg(const line_store& lines, const svg_options& options, std::string&
       out += " fill=\"" + colour + "\" stroke=\"" + colour + "\"";
     }
     out += ">\n";
-    const double begin = options.animate_seconds * double(first) / last;
+    const double begin = options.animate_seconds * double(g) / last_group;
     if (options.animate_seconds > 0 && first > 0) {
       // Hidden until its time; after that the set ends and the group shows for good.
       out += "<set attributeName=\"visibility\" to=\"hidden\" end=\"";

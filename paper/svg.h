@@ -34,9 +34,11 @@ struct svg_options {
 //
 // The squares are the store's lines taken in order as chains: a line that starts where the
 // one before it ended goes on its chain, and a chain that closes on its own first point ends
-// (mirvane's four lines of a pixel). Animated, chain k of N appears at k / (N - 1) of the
-// time, in steps of a thirtieth of a second, by a plain SVG <set> on its group's visibility;
-// after that the whole sheet stays. A viewer that does not animate shows the whole sheet.
+// (mirvane's four lines of a pixel). Animated, the chains are shown in G groups of
+// consecutive arrivals, G = min(N, 30 a second), group g at g / (G - 1) of the time (so with
+// few chains, chain k of N at k / (N - 1)), by a plain SVG <set> on its group's visibility;
+// the first at once, the last at the end, and the whole sheet stays after that. A viewer that
+// does not animate shows the whole sheet.
 void write_svg(const line_store& lines, const svg_options& options, std::string& out);
 inline void write_svg(const line_store& lines, double units_per_mm, std::string& out) {
   write_svg(lines, svg_options{units_per_mm}, out);

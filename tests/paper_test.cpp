@@ -473,7 +473,7 @@ TEST(PaperSvg, ATimeLapseShowsEachSquareInTurnThenTheWholeSheet) {
   EXPECT_NE(out.find("<set attributeName=\"visibility\" to=\"hidden\" end=\"6s\"/>"),
             std::string::npos);
 
-  // More squares than steps: groups of consecutive arrivals, a thirtieth of a second apart.
+  // More squares than steps: groups of consecutive arrivals, evenly over the time.
   line_store many;
   const auto more = spiral(1000);
   for (auto [x, y] : more) add_square(many, x, y);
@@ -483,14 +483,14 @@ TEST(PaperSvg, ATimeLapseShowsEachSquareInTurnThenTheWholeSheet) {
   ASSERT_EQ(steps.size(), 60u);
   size_t next = 0;
   for (size_t g = 0; g < steps.size(); ++g) {
-    if (g > 0) EXPECT_NEAR(steps[g].appears - steps[g - 1].appears, 2.0 / 60, 0.002) << g;
+    if (g > 0) EXPECT_NEAR(steps[g].appears - steps[g - 1].appears, 2.0 / 59, 0.002) << g;
     for (auto at : steps[g].squares) {
       EXPECT_EQ(at, std::make_pair(1246 + 9 * more[next].first, 915 + 9 * more[next].second));
       ++next;
     }
   }
   EXPECT_EQ(next, more.size());
-  EXPECT_NEAR(steps.back().appears, 2.0 * 983 / 999, 0.001);  // the last group's first square
+  EXPECT_EQ(steps.back().appears, 2.0);
 }
 
 TEST(PaperSvg, AgeColoursRunAlongTheMapFromFirstToLast) {
