@@ -6,7 +6,8 @@ CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
 # Quiet when it works, the whole log when it does not.
 COMPILE = cmake --build $(1) -j $(JOBS) $(2) >$(1)/build.log 2>&1 || { cat $(1)/build.log; exit 1; }
 
-.PHONY: run test check bench setup setup-run build build-tested sanitize web setup-web
+.PHONY: run test check bench setup setup-run build build-tested sanitize web setup-web fuzz
+.PHONY: fuzz-brief
 
 # Running needs the compiler and the window's libraries; the tests need more (GoogleTest, Xvfb,
 # the e2e tools). The one build folder is configured with or without the tests accordingly.
@@ -29,8 +30,9 @@ build-tested: setup
 run: build
 	@./$(BUILD)/mirvane
 
-# The whole suite: the sanitizer builds of the unit tests, then every test of the real build.
-test: sanitize check
+# The whole suite: the sanitizer builds of the unit tests, a short fuzz, then every test of
+# the real build.
+test: sanitize fuzz-brief check
 
 check: build-tested web
 	@echo "Running the whole suite (about a minute)..."
@@ -49,6 +51,32 @@ sanitize: setup
 	@$(call CONFIGURE,$(BUILD)-tsan,Debug,-DMIRVANE_SANITIZE=thread)
 	@$(call COMPILE,$(BUILD)-tsan,--target thread_tests)
 	@TSAN_OPTIONS=halt_on_error=1 $(call UNITS,$(BUILD)-tsan,-L thread --no-tests=error)
+
+# mirvane-paper's stream reader and writers under libFuzzer, with ASan and UBSan: 20 seconds in
+# `make test`, FUZZ_SECONDS (10 minutes) with `make fuzz`. New inputs it finds are kept in
+# build-fuzz/corpus for the next run; the seeds are small captures of real runs.
+FUZZ_DIR = $(BUILD)-fuzz
+FUZZ_SOURCES = paper/fuzz/stream_fuzz.cpp paper/stream.cpp paper/line_store.cpp paper/svg.cpp \
+  paper/hpgl.cpp
+FUZZ_SECONDS ?= 600
+FUZZ_RUN = mkdir -p $(FUZZ_DIR)/corpus && cd $(FUZZ_DIR) && ./paper_fuzz -max_total_time=$(1) \
+  -max_len=4096 -timeout=10 -dict=$(CURDIR)/paper/fuzz/stream.dict -artifact_prefix=./ \
+  corpus $(CURDIR)/paper/fuzz/seeds >fuzz.log 2>&1 && grep '^Done' fuzz.log \
+  || { tail -n 40 fuzz.log; echo "The input that failed is in $(FUZZ_DIR)/."; exit 1; }
+
+$(FUZZ_DIR)/paper_fuzz: $(FUZZ_SOURCES) $(wildcard paper/*.h) | setup
+	@echo "Building mirvane-paper's fuzz target..."
+	@mkdir -p $(FUZZ_DIR)
+	@clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+	  -I. $(FUZZ_SOURCES) -o $@ >$(FUZZ_DIR)/build.log 2>&1 || { cat $(FUZZ_DIR)/build.log; exit 1; }
+
+fuzz-brief: $(FUZZ_DIR)/paper_fuzz
+	@echo "Fuzzing mirvane-paper's reader and writers (20 s)..."
+	@$(call FUZZ_RUN,20)
+
+fuzz: $(FUZZ_DIR)/paper_fuzz
+	@echo "Fuzzing mirvane-paper's reader and writers ($(FUZZ_SECONDS) s)..."
+	@$(call FUZZ_RUN,$(FUZZ_SECONDS))
 
 bench: build-tested web
 	@if [ -x $(BUILD)/mirvane_bench ]; then ./$(BUILD)/mirvane_bench; else echo "no benchmark built yet"; fi

@@ -108,10 +108,10 @@ int main(int argc, char** argv) {
     std::printf("| 10. a key over a slow link | skipped | ends the run within a second | | |\n");
   }
   if (paper > 0)
-    std::printf("| 11. mirvane-paper, capture to SVG and HP-GL | %.0f MB/s (%s) | at least 200 MB/s | %.0f MB/s | %s |\n",
+    std::printf("| 11. mirvane-paper, capture to SVG, time-lapse and HP-GL | %.0f MB/s (%s) | at least 200 MB/s | %.0f MB/s | %s |\n",
                 paper, paper_note.c_str(), paper, verdict(paper >= 200));
   else
-    std::printf("| 11. mirvane-paper, capture to SVG and HP-GL | failed: %s | at least 200 MB/s | | |\n",
+    std::printf("| 11. mirvane-paper, capture to SVG, time-lapse and HP-GL | failed: %s | at least 200 MB/s | | |\n",
                 paper_note.c_str());
   std::printf("\nRows 1, 2, 3 and 6 are medians over the growths, each growth's the faster of its two "
               "runs; a ratio is the median of the growths' own ratios, and so need not match the "

@@ -1,6 +1,7 @@
 // mirvane-paper's conversion rate: a large capture, held in memory, fed to the stream reader
-// in the 1 MiB chunks the program reads, into the SVG (reader, line store, writer) and into
-// HP-GL (reader, line store, writer, output counted). Figures are megabytes of input a second.
+// in the 1 MiB chunks the program reads, into the SVG (reader, line store, writer), into the
+// time-lapse (the same, the writer's --animate) and into HP-GL (reader, line store, writer,
+// output counted). Figures are megabytes of input a second.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -80,13 +81,15 @@ bool feed_all(const std::string& stream, command_sink& sink) {
   return reader.finish() && !reader.cut_short();
 }
 
-bool to_svg(const std::string& stream, std::string& svg) {
+bool to_svg(const std::string& stream, const svg_options& options, std::string& svg) {
   line_store lines;
   line_collector collector(lines);
   if (!feed_all(stream, collector)) return false;
-  write_svg(lines, 40, svg);
+  write_svg(lines, options, svg);
   return true;
 }
+
+const svg_options still{}, lapse{40, false, svg_default_animation};
 
 bool to_hpgl(const std::string& stream, std::string& hpgl) {
   counting_sink out;
@@ -102,31 +105,38 @@ bool to_hpgl(const std::string& stream, std::string& hpgl) {
 double paper_megabytes_per_second(std::string& note) {
   std::string distinct;
   const std::string stream = capture(distinct);
-  std::string svg_once, hpgl_once;
-  if (!to_svg(distinct, svg_once) || !to_hpgl(distinct, hpgl_once)) {
+  std::string svg_once, lapse_once, hpgl_once;
+  if (!to_svg(distinct, still, svg_once) || !to_svg(distinct, lapse, lapse_once) ||
+      !to_hpgl(distinct, hpgl_once)) {
     note = "the converter refused the benchmark's own stream";
     return 0;
   }
   // The faster of three runs each: a shared machine only ever slows a run down.
-  double svg_seconds = 1e30, hpgl_seconds = 1e30;
+  double svg_seconds = 1e30, lapse_seconds = 1e30, hpgl_seconds = 1e30;
   for (int run = 0; run < 3; ++run) {
-    std::string svg, hpgl;
+    std::string svg, animated, hpgl;
     double start = seconds_now();
-    bool good = to_svg(stream, svg);
+    bool good = to_svg(stream, still, svg);
     svg_seconds = std::min(svg_seconds, seconds_now() - start);
+    start = seconds_now();
+    good = to_svg(stream, lapse, animated) && good;
+    lapse_seconds = std::min(lapse_seconds, seconds_now() - start);
     start = seconds_now();
     good = to_hpgl(stream, hpgl) && good;
     hpgl_seconds = std::min(hpgl_seconds, seconds_now() - start);
-    if (!good || svg != svg_once || hpgl != hpgl_once) {
+    if (!good || svg != svg_once || animated != lapse_once || hpgl != hpgl_once) {
       note = "the whole capture converted to other output than its distinct squares";
       return 0;
     }
   }
   const double svg_rate = double(stream.size()) / svg_seconds / 1e6;
+  const double lapse_rate = double(stream.size()) / lapse_seconds / 1e6;
   const double hpgl_rate = double(stream.size()) / hpgl_seconds / 1e6;
-  char text[160];
-  std::snprintf(text, sizeof text, "SVG %.0f, HP-GL %.0f MB/s over a %.0f MB capture", svg_rate,
-                hpgl_rate, double(stream.size()) / 1e6);
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "SVG %.0f, --animate %.0f, HP-GL %.0f MB/s over a %.0f MB capture; the "
+                "time-lapse %.0f KB", svg_rate, lapse_rate, hpgl_rate,
+                double(stream.size()) / 1e6, double(lapse_once.size()) / 1e3);
   note = text;
-  return std::min(svg_rate, hpgl_rate);
+  return std::min({svg_rate, lapse_rate, hpgl_rate});
 }

@@ -21,11 +21,17 @@
 
 namespace {
 
-constexpr const char* usage = "usage: mirvane-paper [--svg | --hpgl] [--units-per-mm N] [FILE]\n";
+constexpr const char* usage =
+    "usage: mirvane-paper [--svg [--age] [--animate[=SECONDS]] | --hpgl] [--units-per-mm N] "
+    "[FILE]\n";
 constexpr const char* help =
     "Reads the plotter stream that mirvane writes to LPT1 (RE;, HO; and LN lines) from FILE,\n"
     "or from standard input when there is no FILE or it is -, and writes to standard output:\n"
     "  --svg             the sheet as an SVG picture, once the input has ended (the default)\n"
+    "  --age             the SVG's squares coloured by arrival, dark violet (first) to\n"
+    "                    yellow-green (last), with a legend\n"
+    "  --animate[=SECONDS]  the SVG as a time-lapse: the squares appear in the order they\n"
+    "                    arrived, evenly over SECONDS (10; from 0.1 to 3600), then stay\n"
     "  --hpgl            HP-GL for a pen plotter, each square as soon as it is complete\n"
     "  --units-per-mm N  plotter units to the millimetre for the SVG's size (40; from\n"
     "                    0.001 to 1000000)\n"
@@ -36,7 +42,7 @@ enum class format { svg, hpgl };
 
 struct options {
   format output = format::svg;
-  double units_per_mm = 40;
+  svg_options svg;
   const char* file = nullptr;  // standard input
 };
 
@@ -50,16 +56,31 @@ struct options {
   std::exit(2);
 }
 
-bool parse_units(const char* text, double& value) {
+bool parse_number(const char* text, double& value, double lowest, double highest) {
   char* end = nullptr;
   errno = 0;
   value = std::strtod(text, &end);
-  return *text && end && *end == '\0' && errno == 0 && value >= 0.001 && value <= 1e6;
+  return *text && end && *end == '\0' && errno == 0 && value >= lowest && value <= highest;
+}
+
+[[noreturn]] void bad_value(const char* message) {
+  std::fprintf(stderr, "mirvane-paper: %s\n", message);
+  std::exit(2);
+}
+
+// The help goes the way the pictures go, so a write failure is reported as theirs is.
+[[noreturn]] void show_help() {
+  output_open();
+  output_send(usage, std::strlen(usage));
+  output_send(help, std::strlen(help));
+  output_close();
+  std::exit(0);
 }
 
 options parse_options(int argc, char** argv) {
   options o;
   bool chosen = false, files_only = false;
+  const char* svg_only = nullptr;  // the first of --age and --animate given
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (files_only || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -68,9 +89,7 @@ options parse_options(int argc, char** argv) {
     } else if (arg == "--") {
       files_only = true;
     } else if (arg == "--help") {
-      std::fputs(usage, stdout);
-      std::fputs(help, stdout);
-      std::exit(std::fflush(stdout) == 0 ? 0 : 2);
+      show_help();
     } else if (arg == "--svg" || arg == "--hpgl") {
       const format f = arg == "--svg" ? format::svg : format::hpgl;
       if (chosen && f != o.output) bad_usage();
@@ -79,13 +98,26 @@ options parse_options(int argc, char** argv) {
     } else if (arg == "--units-per-mm" || arg.starts_with("--units-per-mm=")) {
       const char* value = arg.size() > 14 ? argv[i] + 15 : (i + 1 < argc ? argv[++i] : nullptr);
       if (!value) bad_usage();
-      if (!parse_units(value, o.units_per_mm)) {
-        std::fputs("mirvane-paper: --units-per-mm wants a number from 0.001 to 1000000\n", stderr);
-        std::exit(2);
-      }
+      if (!parse_number(value, o.svg.units_per_mm, 0.001, 1e6))
+        bad_value("--units-per-mm wants a number from 0.001 to 1000000");
+    } else if (arg == "--age") {
+      o.svg.age = true;
+      if (!svg_only) svg_only = "--age";
+    } else if (arg == "--animate" || arg.starts_with("--animate=")) {
+      o.svg.animate_seconds = svg_default_animation;
+      if (arg.size() > 9 && !parse_number(argv[i] + 10, o.svg.animate_seconds,
+                                          svg_shortest_animation, svg_longest_animation))
+        bad_value("--animate wants a number of seconds from 0.1 to 3600");
+      if (!svg_only) svg_only = "--animate";
     } else {
       bad_usage();
     }
+  }
+  if (o.output == format::hpgl && svg_only) {
+    // A pen plotter has one pen and no clock: neither has a meaning there.
+    std::fprintf(stderr, "mirvane-paper: %s is for the SVG; it does not go with --hpgl\n",
+                 svg_only);
+    bad_usage();
   }
   return o;
 }
@@ -145,7 +177,7 @@ int main(int argc, char** argv) {
   if (o.output == format::hpgl && (plotter.begun() || (good && !read_error))) plotter.finish();
   if (o.output == format::svg && good && !read_error) {
     std::string document;
-    write_svg(lines, o.units_per_mm, document);
+    write_svg(lines, o.svg, document);
     output_send(document.data(), document.size());
   }
   output_close();

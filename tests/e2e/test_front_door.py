@@ -100,11 +100,14 @@ class SetupWithoutRights(unittest.TestCase):
     """scripts/setup run by an ordinary user on a machine without sudo."""
 
     def setUp(self):
+        # The lists as the shell builds them: a line may add to a list set above it.
         source = (SOURCE_DIR / "scripts/setup").read_text()
-        listed = {name: re.search(name + r'="([^"]*)"', source)[1].replace("\\\n", " ").split()
-                  for name in ("RUN_PACKAGES", "TEST_PACKAGES")}
-        self.run_packages = listed["RUN_PACKAGES"]
-        self.packages = self.run_packages + listed["TEST_PACKAGES"]
+        assignments = re.findall(r'^(?:RUN|TEST)_PACKAGES="[^"]*"', source, re.M)
+        run, test = subprocess.run(
+            ["sh", "-c", "\n".join(assignments) + '\necho $RUN_PACKAGES; echo $TEST_PACKAGES'],
+            capture_output=True, text=True, check=True).stdout.splitlines()
+        self.run_packages = run.split()
+        self.packages = self.run_packages + test.split()
         self.user = []
         if os.geteuid() == 0:
             if shutil.which("setpriv") is None:

@@ -14,7 +14,7 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from harness import Pty, XvfbTestCase, find_window, plain_env, press_key, screenshot
+from harness import PROGRAM, Pty, XvfbTestCase, find_window, plain_env, press_key, screenshot
 from test_plotter import START_UP, squares
 
 PAPER = os.path.abspath(os.environ.get("MIRVANE_PAPER") or os.path.join(
@@ -22,7 +22,8 @@ PAPER = os.path.abspath(os.environ.get("MIRVANE_PAPER") or os.path.join(
 SVG = "{http://www.w3.org/2000/svg}"
 BLACK = (0, 0, 0)
 MIRROR = 2 * 919  # HP-GL's y grows upwards: y' = 1838 - y
-USAGE = b"usage: mirvane-paper [--svg | --hpgl] [--units-per-mm N] [FILE]\n"
+USAGE = (b"usage: mirvane-paper [--svg [--age] [--animate[=SECONDS]] | --hpgl] [--units-per-mm N] "
+         b"[FILE]\n")
 
 
 def shell_signals(pipe=signal.SIG_DFL):
@@ -420,7 +421,14 @@ class BadInput(unittest.TestCase):
              b"/: Is a directory"),
             ("bad --units-per-mm", ["--units-per-mm", "0"], b"", 2, b"",
              b"--units-per-mm wants a number from 0.001 to 1000000"),
+            ("a bad line, time-lapse: no SVG", ["--animate", "--age"], seed + b"LN 1;\r\n", 2,
+             b"", b'line 7: not a plotter command: "LN 1;"'),
+            ("cut short, age sheet", ["--age"], seed + b"LN 12", 0, paper(["--age"], seed).stdout,
+             b'warning: line 7: cut short, skipped: "LN 12"'),
         ]
+        animate = b"--animate wants a number of seconds from 0.1 to 3600"
+        for value in ("0", "0.09", "3601", "-1", "", "ten", "nan", "inf", "1e9", "5s"):
+            cases.append(("--animate=" + value, ["--animate=" + value], seed, 2, b"", animate))
         for what, args, stream, code, output, error in cases:
             with self.subTest(what):
                 made = paper(args, stream)
@@ -428,19 +436,61 @@ class BadInput(unittest.TestCase):
                                  (code, output, b"mirvane-paper: " + error + b"\n"))
 
     def test_usage(self):
-        for args in (["--bogus"], ["-x"], ["--svg", "--hpgl"], ["a", "b"], ["--units-per-mm"]):
+        for args in (["--bogus"], ["-x"], ["--svg", "--hpgl"], ["a", "b"], ["--units-per-mm"],
+                     ["--animate", "5", "x"], ["--animate5"], ["--age=1"], ["--ages"]):
             with self.subTest(args=args):
                 made = paper(args)
                 self.assertEqual((made.returncode, made.stdout, made.stderr), (2, b"", USAGE))
+        # HP-GL has one pen and no clock: the SVG's options are refused with it, in any order.
+        for args, named in ((["--hpgl", "--age"], b"--age"), (["--animate", "--hpgl"], b"--animate"),
+                            (["--animate=3", "--age", "--hpgl", "-"], b"--animate"),
+                            (["--age", "--hpgl", "--animate"], b"--age")):
+            with self.subTest(args=args):
+                made = paper(args, START_UP + square(0, 0))
+                self.assertEqual((made.returncode, made.stdout, made.stderr),
+                                 (2, b"", b"mirvane-paper: " + named +
+                                  b" is for the SVG; it does not go with --hpgl\n" + USAGE))
         made = paper(["--help"])
         self.assertEqual((made.returncode, made.stderr), (0, b""))
         self.assertTrue(made.stdout.startswith(USAGE), made.stdout)
-        for option in (b"--svg", b"--hpgl", b"--units-per-mm N", b"--help"):
+        for option in (b"--svg", b"--hpgl", b"--units-per-mm N", b"--help", b"--age",
+                       b"--animate[=SECONDS]"):
             self.assertIn(option, made.stdout)
+
+    def test_the_sizes_at_the_ends_of_the_scale(self):
+        seed = START_UP + square(0, 0)  # 1294 x 963 units with the margin
+        for args, stream, size in (
+                (["--units-per-mm", "1000000"], b"", ("0.00004mm", "0.00004mm")),
+                (["--units-per-mm=1e6"], seed, ("0.001294mm", "0.000963mm")),
+                (["--units-per-mm", "0.001"], seed, ("1294000mm", "963000mm")),
+                (["--units-per-mm", "7"], seed, ("184.8571mm", "137.5714mm")),
+                (["--units-per-mm", "7", "--age", "--animate=1"], seed,
+                 ("184.8571mm", "137.5714mm"))):
+            with self.subTest(args=args, stream=len(stream)):
+                made = paper(args, stream)
+                self.assertEqual((made.returncode, made.stderr), (0, b""))
+                root = ElementTree.fromstring(made.stdout)
+                self.assertEqual((root.get("width"), root.get("height")), size)
+
+    def test_a_run_that_cannot_open_graphics_leaves_only_the_start_up_lines(self):
+        # Answered Y with no display and no terminal: the start-up lines go out before
+        # graphics mode is tried, and the run ends with status 1.
+        folder = tempfile.mkdtemp(prefix="mirvane-paper-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        open(os.path.join(folder, "LPT1"), "wb").close()
+        run = subprocess.run([os.path.abspath(PROGRAM)], input=b"y\n",
+            capture_output=True, cwd=folder, env=plain_env(), timeout=60,
+            preexec_fn=shell_signals())
+        self.assertEqual(run.returncode, 1, run.stderr)
+        with open(os.path.join(folder, "LPT1"), "rb") as f:
+            self.assertEqual(f.read(), START_UP)
+        made = paper([os.path.join(folder, "LPT1")])
+        self.assertEqual((made.returncode, made.stderr), (0, b""))
+        self.assertEqual(ElementTree.fromstring(made.stdout).get("viewBox"), "0 0 40 40")
 
     def test_output_that_cannot_be_written(self):
         stream = START_UP + square(0, 0)
-        for args in ([], ["--hpgl"]):
+        for args in ([], ["--hpgl"], ["--age", "--animate"], ["--help"]):
             # The reader gone: quiet, as by SIGPIPE, whether or not SIGPIPE was ignored.
             for disposition in (signal.SIG_DFL, signal.SIG_IGN):
                 with self.subTest(args=args, sigpipe=disposition):
