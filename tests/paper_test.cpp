@@ -494,7 +494,9 @@ TEST(PaperSvg, ATimeLapseShowsEachSquareInTurnThenTheWholeSheet) {
   ASSERT_EQ(steps.size(), 60u);
   size_t next = 0;
   for (size_t g = 0; g < steps.size(); ++g) {
-    if (g > 0) EXPECT_NEAR(steps[g].appears - steps[g - 1].appears, 2.0 / 59, 0.002) << g;
+    if (g > 0) {
+      EXPECT_NEAR(steps[g].appears - steps[g - 1].appears, 2.0 / 59, 0.002) << g;
+    }
     for (auto at : steps[g].squares) {
       EXPECT_EQ(at, std::make_pair(1246 + 9 * more[next].first, 915 + 9 * more[next].second));
       ++next;
@@ -535,10 +537,15 @@ TEST(PaperSvg, AgeColoursRunAlongTheMapFromFirstToLast) {
       // Each group its colour at its middle square's place in the order.
       const size_t first = g * 600 / 256, end = (g + 1) * 600 / 256;
       EXPECT_EQ(groups[g].colour, svg_age_colour((first + end - 1) / 2.0 / 599)) << g;
-      if (g > 0)
+      if (g > 0) {
         EXPECT_GE(lightness(groups[g].colour), lightness(groups[g - 1].colour) - rounding) << g;
-      if (g > 0 && seconds > 0) EXPECT_GE(groups[g].appears, groups[g - 1].appears);
-      if (seconds == 0) EXPECT_EQ(groups[g].appears, 0);
+      }
+      if (g > 0 && seconds > 0) {
+        EXPECT_GE(groups[g].appears, groups[g - 1].appears);
+      }
+      if (seconds == 0) {
+        EXPECT_EQ(groups[g].appears, 0);
+      }
       for (auto at : groups[g].squares) {
         EXPECT_EQ(at, std::make_pair(1246 + 9 * order[next].first, 915 + 9 * order[next].second));
         ++next;
