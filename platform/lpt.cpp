@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -66,19 +67,28 @@ bool trusted_link(const struct stat& st) { return st.st_uid == geteuid() || st.s
 // looked at through a descriptor of its own, so it cannot be swapped between the look and the
 // read, and must be a trusted one; a relative target is read from the folder that holds its
 // link. The last name is opened without following a link, and kept only when it is a device
-// or a FIFO. Opening a regular file write-only without O_TRUNC leaves it as it was.
+// or a FIFO. Opening a regular file write-only without O_TRUNC leaves it as it was. Nothing
+// here allocates: a run short of memory still finds its port.
 int open_through_links() {
+  // The names still to walk, separated by slashes: a path as long as the kernel takes.
+  char rest[PATH_MAX] = "LPT1";
+  size_t rest_length = std::strlen(rest);
   int folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  std::string rest = "LPT1";  // the names still to walk, separated by slashes
   int hops = 0;
   int port = -1;
   while (folder >= 0) {
-    const size_t start = rest.find_first_not_of('/');
-    if (start == std::string::npos) break;  // the walk ended at a folder
-    const size_t end = std::min(rest.find('/', start), rest.size());
-    const std::string name = rest.substr(start, end - start);
-    rest.erase(0, end);
-    int at = openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    size_t start = 0;
+    while (start < rest_length && rest[start] == '/') ++start;
+    if (start == rest_length) break;  // the walk ended at a folder
+    size_t end = start;
+    while (end < rest_length && rest[end] != '/') ++end;
+    char name[NAME_MAX + 1];
+    if (end - start > NAME_MAX) break;
+    std::memcpy(name, rest + start, end - start);
+    name[end - start] = '\0';
+    rest_length -= end;
+    std::memmove(rest, rest + end, rest_length + 1);
+    int at = openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
     if (at < 0 || fstat(at, &st) != 0) {
       if (at >= 0) close(at);
@@ -88,20 +98,21 @@ int open_through_links() {
       char target[PATH_MAX];
       ssize_t length = -1;
       if (++hops <= max_hops && trusted_link(st))
-        length = readlinkat(at, "", target, sizeof target - 1);
+        length = readlinkat(at, "", target, sizeof target);
       close(at);
-      if (length <= 0) break;
-      target[length] = '\0';
+      if (length <= 0 || size_t(length) + rest_length >= sizeof rest) break;
+      std::memmove(rest + length, rest, rest_length + 1);
+      std::memcpy(rest, target, size_t(length));
+      rest_length += size_t(length);
       if (target[0] == '/') {
         close(folder);
         folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
       }
-      rest.insert(0, target);
       continue;
     }
-    if (rest.empty()) {
+    if (rest_length == 0) {
       close(at);
-      port = only_a_port(openat(folder, name.c_str(), open_flags | O_NOFOLLOW));
+      port = only_a_port(openat(folder, name, open_flags | O_NOFOLLOW));
       break;
     }
     close(folder);
