@@ -476,10 +476,14 @@ TEST_F(PrinterChannel, SlowReaderIsAWorkingPlotter) {
 }
 
 // A capture whose write fails part-way through a line (here the file-size limit, as a full
-// disk would) is cut back to its last whole line, and the channel fails.
+// disk would) is cut back to its last whole line, and the channel fails. SIGXFSZ is ignored,
+// as the program ignores it from the start, whatever this test was started with.
 TEST_F(PrinterChannel, ACaptureThatCannotGrowEndsInAWholeLine) {
   put("LPT1", "");
   lst_open();
+  struct sigaction ignore = {}, was;
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &was), 0);
   struct rlimit before;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
   struct rlimit small = before;
@@ -489,6 +493,7 @@ TEST_F(PrinterChannel, ACaptureThatCannotGrowEndsInAWholeLine) {
   for (int i = 0; i < 100 && !lst_failed(); ++i) PLOT_LINE(1246, 915, 1254, 915);
   const bool failed = lst_failed();
   setrlimit(RLIMIT_FSIZE, &before);
+  sigaction(SIGXFSZ, &was, nullptr);
   EXPECT_TRUE(failed);
   std::vector<std::string> lines{"RE;", "HO;"};
   for (int i = 0; i < 43; ++i) lines.push_back("LN 1246,915,1254,915;");
