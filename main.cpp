@@ -9,13 +9,16 @@
 
 namespace {
 // A window's libraries, short of memory while they open, crash rather than fail (libX11's
-// locale set-up reads the string it could not allocate), so the window is tried only where
-// this much address space is still free; it needs about half of it to open. Under a tight
-// limit (ulimit -v) the terminal is the display.
+// locale set-up reads the string it could not allocate): seen with 10 to 15 MB of address
+// space left here, as graphics mode starts, where a window sometimes opens too. So the window
+// is tried only where twice that is still free; under a tighter limit (ulimit -v) the
+// terminal is the display.
 constexpr size_t window_room = size_t(32) << 20;
 
+// Reserves nothing and commits nothing: only the limit on the address space can refuse it.
 bool address_space_free(size_t bytes) {
-  void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* probe =
+      mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (probe == MAP_FAILED) return false;
   munmap(probe, bytes);
   return true;

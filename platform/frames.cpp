@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <future>
 #include <mutex>
-#include <exception>
 #include <new>
 #include <thread>
 

@@ -3,9 +3,9 @@
 //
 // "LPT1" is ./LPT1 when that is a device or a FIFO, directly or through links that are each
 // the user's own or root's, or a regular file of the user's own with no other name, that is
-// not a link and that no other run holds; otherwise the first parallel port. Anything else at ./LPT1 is a
-// port that cannot be opened: a link planted in a shared folder must not make us write into
-// somebody's file or onto somebody's terminal. SIGPIPE and SIGXFSZ are ignored from the start
+// not a link and that no other run holds; otherwise the first parallel port. Anything else at
+// ./LPT1 is a port that cannot be opened: a link planted in a shared folder must not make us
+// write into somebody's file or onto somebody's terminal. SIGPIPE and SIGXFSZ are ignored from the start
 // (platform/signals.cpp), so a reader gone or a capture at the file-size limit is a refusal.
 #include "platform/lpt.h"
 #include "platform/lpt_testing.h"

@@ -534,4 +534,8 @@ TEST_F(PrinterChannel, KeyEndsTheWaitForAStalledDeviceAndFramesGoOnMeanwhile) {
   close(keys[0]);
   close(keys[1]);
   close(reader);
+  // The key stays seen after CLOSEGRAPH; a graphics mode opened and closed again forgets it,
+  // so that it does not end the waits of the tests after this one.
+  INITGRAPH(driver, mode, "");
+  CLOSEGRAPH();
 }
