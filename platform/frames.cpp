@@ -18,8 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <future>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/frames.h"
@@ -123,21 +125,60 @@ bool show_first_frame(presenter& shown_by) {
 }
 
 // The presenter thread: the first candidate that opens presents until it is stopped, and
-// closes here, on the thread that opened it. Nothing more is tried once it was stopped.
+// closes here, on the thread that opened it. Nothing more is tried once it was stopped. A
+// presenter that cannot get the memory it needs did not open, before its first frame is
+// shown; after, it can show nothing more, and its display counts as lost.
 void run_presenters(presenter_list& candidates, std::promise<bool>& opened, int mine) {
   for (auto& candidate : candidates) {
     if (over(mine)) break;
-    if (candidate && candidate->open()) {
-      bool lost = show_first_frame(*candidate);
-      opened.set_value(true);
-      if (!lost) present_loop(*candidate, mine);
-      candidate.reset();
-      return;
+    bool shown = false;
+    try {
+      if (candidate && candidate->open()) {
+        bool lost = show_first_frame(*candidate);
+        shown = true;
+        opened.set_value(true);
+        if (!lost) present_loop(*candidate, mine);
+        candidate.reset();
+        return;
+      }
+    } catch (const std::bad_alloc&) {
+      if (shown) {
+        note_event(presenter_event::display_lost);
+        candidate.reset();
+        return;
+      }
     }
     candidate.reset();
   }
   opened.set_value(false);
 }
+
+// Room for the handlers on the presenter thread too: a display library that recurses until
+// the stack runs out (one failing to allocate, say) must still find the terminal put back.
+// Given back when the thread ends; a thread without one just has none.
+class handler_stack {
+ public:
+  handler_stack() : memory_(static_cast<char*>(std::malloc(size))) {
+    if (!memory_) return;
+    stack_t alternate = {};
+    alternate.ss_sp = memory_;
+    alternate.ss_size = size;
+    sigaltstack(&alternate, nullptr);
+  }
+  ~handler_stack() {
+    if (!memory_) return;
+    stack_t off = {};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    std::free(memory_);
+  }
+  handler_stack(const handler_stack&) = delete;
+  handler_stack& operator=(const handler_stack&) = delete;
+
+ private:
+  static constexpr size_t size = 64 * 1024;
+  char* memory_;
+};
 
 // Every asynchronous signal goes to the drawing thread: its handlers put the terminal back,
 // and the terminal presenter's frames must never be cut by one halfway. Signals the kernel
@@ -230,11 +271,18 @@ bool frames_start(presenter_list candidates) {
   sigset_t blocked = asynchronous_signals(), ours;
   pthread_sigmask(SIG_BLOCK, &blocked, &ours);
   // The promises move into the thread, which may still be inside set_value when we go on.
-  presenter_thread = std::thread([opened = std::move(opened), done = std::move(done),
-                                  list = std::move(candidates), mine]() mutable {
-    run_presenters(list, opened, mine);
-    done.set_value();
-  });
+  // No room for a thread is no graphics mode.
+  try {
+    presenter_thread = std::thread([opened = std::move(opened), done = std::move(done),
+                                    list = std::move(candidates), mine]() mutable {
+      handler_stack for_handlers;
+      run_presenters(list, opened, mine);
+      done.set_value();
+    });
+  } catch (const std::exception&) {  // std::system_error, std::bad_alloc
+    pthread_sigmask(SIG_SETMASK, &ours, nullptr);
+    return false;
+  }
   pthread_sigmask(SIG_SETMASK, &ours, nullptr);
   running = wait_for_open(result);
   if (!running) end_presenter_thread();

@@ -1,6 +1,7 @@
 // The graphics library's state and its operations other than the inline pixel calls.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/font8x8.h"
@@ -86,8 +87,14 @@ void clear_screen() {
 
 void INITGRAPH(int16_t& /*GRAPHDRIVER*/, int16_t& /*GRAPHMODE*/, const char* /*PATHTODRIVER*/) {
   clear_screen();
-  presenter_list candidates = chosen_presenters ? chosen_presenters() : presenter_list{};
-  result = frames_start(std::move(candidates)) ? GROK : graph_not_detected;
+  // No memory for the presenters, or for the thread that shows them: no graphics mode, as for
+  // any display that cannot be had.
+  try {
+    presenter_list candidates = chosen_presenters ? chosen_presenters() : presenter_list{};
+    result = frames_start(std::move(candidates)) ? GROK : graph_not_detected;
+  } catch (const std::bad_alloc&) {
+    result = graph_not_detected;
+  }
 }
 
 int16_t GRAPHRESULT() { return result; }

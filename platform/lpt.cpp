@@ -1,11 +1,11 @@
 // The printer channel LST, bound to "LPT1". Each line goes to the device whole and at once;
 // the first refusal fails the channel for the rest of the run, and nobody is told.
 //
-// "LPT1" is ./LPT1 when that is a device or a FIFO, directly or through a link of the user's
-// own or root's, or a regular file of the user's own with no other name, that is not a link
-// and that no other run holds; otherwise the first parallel port. Anything else at ./LPT1 is a
-// port that cannot be opened: a link planted in a shared folder must not make us write into
-// somebody's file or onto somebody's terminal. SIGPIPE and SIGXFSZ are ignored from the start
+// "LPT1" is ./LPT1 when that is a device or a FIFO, directly or through links that are each
+// the user's own or root's, or a regular file of the user's own with no other name, that is
+// not a link and that no other run holds; otherwise the first parallel port. Anything else at
+// ./LPT1 is a port that cannot be opened: a link planted in a shared folder must not make us
+// write into somebody's file or onto somebody's terminal. SIGPIPE and SIGXFSZ are ignored from the start
 // (platform/signals.cpp), so a reader gone or a capture at the file-size limit is a refusal.
 #include "platform/lpt.h"
 #include "platform/lpt_testing.h"
@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -44,39 +45,80 @@ off_t whole_lines_end = 0;          // where the capture's last whole line ends
 
 bool is_port(const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode); }
 
-// Opens what the link at path leads to, and keeps it only when the link itself is the user's
-// own or root's and what it leads to is a device or a FIFO. The link is read through a
-// descriptor of its own, so it cannot be swapped between the look and the open. Opening a
-// regular file write-only without O_TRUNC leaves it as it was.
-int open_through_link(const char* path) {
-  int link = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (link < 0) return -1;
+// Keeps the descriptor when it is a device or a FIFO.
+int only_a_port(int port) {
   struct stat st;
-  char target[PATH_MAX];
-  ssize_t length = -1;
-  if (fstat(link, &st) == 0 && S_ISLNK(st.st_mode) && (st.st_uid == geteuid() || st.st_uid == 0))
-    length = readlinkat(link, "", target, sizeof target - 1);
-  close(link);
-  if (length <= 0) return -1;
-  target[length] = '\0';
-  // A relative target is relative to the link's folder, the current one.
-  int port = open(target, open_flags);
-  if (port < 0) return -1;
-  if (fstat(port, &st) != 0 || !is_port(st)) {
+  if (port >= 0 && (fstat(port, &st) != 0 || !is_port(st))) {
     close(port);
     return -1;
   }
   return port;
 }
 
-int open_port(const char* path) {
-  int port = open(path, open_flags);
-  if (port < 0) return -1;
-  struct stat st;
-  if (fstat(port, &st) != 0 || !is_port(st)) {
-    close(port);
-    return -1;
+// Links followed on the way from ./LPT1 to the port: more than any real chain needs (udev's
+// /dev/serial/by-id names are one link each), and a loop ends.
+constexpr int max_hops = 8;
+
+// A link we follow: the user's own or root's. Another user's could lead anywhere we may write.
+bool trusted_link(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }
+
+// Follows the link at ./LPT1 to a device or a FIFO one name at a time, so that the kernel
+// never follows a link on our behalf: every link on the way (in a target's folders too) is
+// looked at through a descriptor of its own, so it cannot be swapped between the look and the
+// read, and must be a trusted one; a relative target is read from the folder that holds its
+// link. The last name is opened without following a link, and kept only when it is a device
+// or a FIFO. Opening a regular file write-only without O_TRUNC leaves it as it was. Nothing
+// here allocates: a run short of memory still finds its port.
+int open_through_links() {
+  // The names still to walk, separated by slashes: a path as long as the kernel takes.
+  char rest[PATH_MAX] = "LPT1";
+  size_t rest_length = std::strlen(rest);
+  int folder = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int hops = 0;
+  int port = -1;
+  while (folder >= 0) {
+    size_t start = 0;
+    while (start < rest_length && rest[start] == '/') ++start;
+    if (start == rest_length) break;  // the walk ended at a folder
+    size_t end = start;
+    while (end < rest_length && rest[end] != '/') ++end;
+    char name[NAME_MAX + 1];
+    if (end - start > NAME_MAX) break;
+    std::memcpy(name, rest + start, end - start);
+    name[end - start] = '\0';
+    rest_length -= end;
+    std::memmove(rest, rest + end, rest_length + 1);
+    int at = openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (at < 0 || fstat(at, &st) != 0) {
+      if (at >= 0) close(at);
+      break;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      char target[PATH_MAX];
+      ssize_t length = -1;
+      if (++hops <= max_hops && trusted_link(st))
+        length = readlinkat(at, "", target, sizeof target);
+      close(at);
+      if (length <= 0 || size_t(length) + rest_length >= sizeof rest) break;
+      std::memmove(rest + length, rest, rest_length + 1);
+      std::memcpy(rest, target, size_t(length));
+      rest_length += size_t(length);
+      if (target[0] == '/') {
+        close(folder);
+        folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      }
+      continue;
+    }
+    if (rest_length == 0) {
+      close(at);
+      port = only_a_port(openat(folder, name, open_flags | O_NOFOLLOW));
+      break;
+    }
+    close(folder);
+    folder = at;  // a folder on the way; anything else there fails the next name
   }
+  if (folder >= 0) close(folder);
   return port;
 }
 
@@ -92,8 +134,8 @@ int open_lpt1() {
   capture = false;
   int port = open("LPT1", open_flags | O_NOFOLLOW);
   if (port < 0) {
-    if (errno == ELOOP) return open_through_link("LPT1");  // dangling ones included
-    if (errno == ENOENT) return open_port(fallback.c_str());
+    if (errno == ELOOP) return open_through_links();  // dangling ones included
+    if (errno == ENOENT) return only_a_port(open(fallback.c_str(), open_flags));
     return -1;  // there but not usable: a FIFO without a reader, a directory, no permission
   }
   struct stat st;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,9 +141,11 @@ TEST(FrameHandover, SnapshotsReachThePresenterWhole) {
 }
 
 // A presenter that does what a sick display does: hangs in open or show until the test lets
-// it go, or loses its display once it has shown a frame. It tells the test when it is gone.
+// it go, loses its display once it has shown a frame, or finds no memory (in open, or in a
+// show past the first frame). It tells the test when it is gone.
 struct Sickness {
   bool hang_in_open = false, hang_in_show = false, lose_display = false;
+  bool no_memory_in_open = false, no_memory_in_show = false;
   bool fail_open_slowly = false;  // no display here, found out only after a while
   std::atomic<bool> released{false}, shown{false}, stuck{false}, destroyed{false};
 };
@@ -153,6 +156,7 @@ class sick_presenter final : public presenter {
   ~sick_presenter() override { s_.destroyed = true; }
   bool open() override {
     if (s_.hang_in_open) hang();
+    if (s_.no_memory_in_open) throw std::bad_alloc();
     if (s_.fail_open_slowly) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return !s_.fail_open_slowly;
   }
@@ -163,6 +167,7 @@ class sick_presenter final : public presenter {
       s_.stuck = true;
       hang();
     }
+    if (s_.no_memory_in_show && s_.shown) throw std::bad_alloc();
     s_.shown = true;
   }
   presenter_event poll_events() override {
@@ -191,10 +196,12 @@ class Faults : public ::testing::Test {
     close(keys_[1]);
     graph_use_memory_presenter();
   }
-  void start() {
-    graph_use_presenters([this] {
+  // With then_memory, the memory presenter is the next candidate.
+  void start(bool then_memory = false) {
+    graph_use_presenters([this, then_memory] {
       presenter_list list;
       list.push_back(std::make_unique<sick_presenter>(sickness_));
+      if (then_memory) list.push_back(make_memory_presenter());
       return list;
     });
     graph_watch_input(keys_[0]);
@@ -273,6 +280,32 @@ TEST_F(Faults, ALostDisplayEndsTheRunAsAKeyAndSaysSo) {
   start();  // the next run starts afresh
   EXPECT_EQ(GRAPHRESULT(), GROK);
   CLOSEGRAPH();
+}
+
+// A presenter short of memory while it opens did not open: the next is tried, and with none
+// left there is no graphics mode. Short of it mid-run, it can show nothing more: its display
+// is lost, and the run ends so.
+TEST_F(Faults, NoMemoryToOpenIsAPresenterThatDidNotOpen) {
+  sickness_.no_memory_in_open = true;
+  start();
+  EXPECT_NE(GRAPHRESULT(), GROK);
+  EXPECT_TRUE(sickness_.destroyed);
+  sickness_.destroyed = false;
+  start(true);
+  EXPECT_EQ(GRAPHRESULT(), GROK);
+  EXPECT_TRUE(sickness_.destroyed);
+  CLOSEGRAPH();
+}
+
+TEST_F(Faults, NoMemoryToShowMidRunIsALostDisplay) {
+  sickness_.no_memory_in_show = true;
+  start();
+  ASSERT_EQ(GRAPHRESULT(), GROK);
+  graph_force_frame();
+  EXPECT_TRUE(draw_until_a_key(std::chrono::seconds(1)));
+  CLOSEGRAPH();
+  EXPECT_EQ(GRAPHRESULT(), graph_display_lost);
+  EXPECT_TRUE(sickness_.destroyed);
 }
 
 }  // namespace

@@ -199,6 +199,34 @@ TEST_F(PrinterChannel, IsBoundToLpt1OnlyWhenThatIsSafe) {
          return -1;
        },
        NOWHERE},
+      // Udev's /dev/serial/by-id names: root's links to ../../ttyUSB0, read from their own
+      // folder, not from ours.
+      {"a chain of relative links, each read from its own folder",
+       [](const fs::path& d) {
+         int reader = fifo_with_reader(d / "fifo");
+         fs::create_directories(d / "serial" / "by-id");
+         fs::create_symlink("../../fifo", d / "serial" / "by-id" / "plotter");
+         fs::create_symlink("case/serial/by-id/plotter", "LPT1");
+         return reader;
+       },
+       TO_LPT1},
+      {"a link through a linked folder",
+       [](const fs::path& d) {
+         fs::create_directory(d / "real");
+         int reader = fifo_with_reader(d / "real" / "fifo");
+         fs::create_symlink("real", d / "linked");
+         fs::create_symlink(d / "linked" / "fifo", "LPT1");
+         return reader;
+       },
+       TO_LPT1},
+      {"a loop of links",
+       [](const fs::path& d) {
+         fs::create_symlink(d / "b", d / "a");
+         fs::create_symlink(d / "a", d / "b");
+         fs::create_symlink(d / "a", "LPT1");
+         return -1;
+       },
+       NOWHERE},
       {"a dangling link",
        [](const fs::path& d) { fs::create_symlink(d / "target", "LPT1"); return -1; }, NOWHERE},
       {"a directory", [](const fs::path&) { fs::create_directory("LPT1"); return -1; }, NOWHERE},
@@ -244,6 +272,26 @@ TEST_F(PrinterChannel, IsBoundToLpt1OnlyWhenThatIsSafe) {
          return -1;
        },
        NOWHERE, true},
+      // Every link on the way is looked at, not only the first: each could be the one planted.
+      {"somebody else's link further on in a chain",
+       [](const fs::path& d) {
+         int reader = fifo_with_reader(d / "fifo");
+         fs::create_symlink(d / "fifo", d / "second");
+         EXPECT_EQ(lchown((d / "second").c_str(), 65534, 65534), 0);
+         fs::create_symlink(d / "second", "LPT1");
+         return reader;
+       },
+       NOWHERE, true},
+      {"somebody else's link to a folder on the way",
+       [](const fs::path& d) {
+         fs::create_directory(d / "real");
+         int reader = fifo_with_reader(d / "real" / "fifo");
+         fs::create_symlink("real", d / "linked");
+         EXPECT_EQ(lchown((d / "linked").c_str(), 65534, 65534), 0);
+         fs::create_symlink(d / "linked" / "fifo", "LPT1");
+         return reader;
+       },
+       NOWHERE, true},
   };
   const std::string stream = CRLF({"RE;", "HO;"});
   for (const auto& c : cases) {
@@ -266,7 +314,7 @@ TEST_F(PrinterChannel, IsBoundToLpt1OnlyWhenThatIsSafe) {
     lst_close();
 
     EXPECT_EQ(drain(fallback), c.goes == TO_FALLBACK ? stream : "");
-    if (lpt1_reader >= 0) { EXPECT_EQ(drain(lpt1_reader), stream); }
+    if (lpt1_reader >= 0) { EXPECT_EQ(drain(lpt1_reader), c.goes == TO_LPT1 ? stream : ""); }
     if (lpt1_is_file) { EXPECT_EQ(slurp("LPT1"), c.goes == TO_LPT1 ? stream : "keep"); }
     if (c.goes == NOWHERE) { EXPECT_EQ(lst_write_calls(), calls); }
     // Nothing reached through a link is changed, or made.
@@ -438,7 +486,8 @@ TEST_F(PrinterChannel, SlowReaderIsAWorkingPlotter) {
 }
 
 // A capture whose write fails part-way through a line (here the file-size limit, as a full
-// disk would) is cut back to its last whole line, and the channel fails.
+// disk would) is cut back to its last whole line, and the channel fails. SIGXFSZ is ignored
+// by the fixture, as the program ignores it from the start.
 TEST_F(PrinterChannel, ACaptureThatCannotGrowEndsInAWholeLine) {
   put("LPT1", "");
   lst_open();
@@ -456,8 +505,6 @@ TEST_F(PrinterChannel, ACaptureThatCannotGrowEndsInAWholeLine) {
   for (int i = 0; i < 43; ++i) lines.push_back("LN 1246,915,1254,915;");
   EXPECT_EQ(slurp("LPT1"), CRLF(lines));
 }
-
-}  // namespace
 
 // A run paced by a plotter that has stopped taking anything: while the line waits, the picture
 // keeps getting frames and the terminal is watched, so a key typed then ends the wait (the line
@@ -492,3 +539,5 @@ TEST_F(PrinterChannel, KeyEndsTheWaitForAStalledDeviceAndFramesGoOnMeanwhile) {
   close(keys[1]);
   close(reader);
 }
+
+}  // namespace

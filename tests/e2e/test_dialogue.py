@@ -53,6 +53,22 @@ class Dialogue(unittest.TestCase):
                 self.assertTrue(run.output.endswith(LEAVE_PICTURE), run.output[-40:])
                 self.assertEqual(run.modes(), run.modes_before)
 
+    def test_a_terminal_left_non_blocking_still_waits_for_the_answer(self):
+        """A program that ran before left the terminal's file non-blocking: the question still
+        waits for its answer, and the file's flags are left as they were found."""
+        run = Pty(plain_env(), then=lambda: os.set_blocking(0, False))
+        self.addCleanup(run.close)
+        self.assertEqual(run.read_until(PROMPT), BANNER)
+        run.drain(0.5)
+        self.assertIsNone(run.proc.poll(), run.output[-80:])
+        self.assertEqual(run.output, BANNER)
+        run.send(b"n\r")
+        run.read_until(b"Part:")
+        self.assertIn(ENTER_PICTURE, run.output)
+        run.send(b"q")
+        self.assertEqual(run.wait(), 0)
+        self.assertFalse(os.get_blocking(run.slave))
+
     def test_input_from_a_pipe(self):
         cases = [
             (b"", 0, b"\n"),                             # end of input before any answer

@@ -6,10 +6,11 @@ import os
 import signal
 import socket
 import subprocess
+import tempfile
 import time
 import unittest
 
-from harness import Pty, find_window, plain_env, wait_for_picture, xvfb
+from harness import Pty, find_window, plain_env, press_key, wait_for_picture, xvfb
 
 ANSWERED = b"Plotter (Y/N)n\r\n"
 
@@ -114,6 +115,53 @@ class DisplayHangs(Faults):
                     self.assertTrue(run.output.endswith(ANSWERED), run.output[-200:])
                     if key:
                         self.assert_key_left_for_the_shell(run, key)
+
+
+class TerminalLost(unittest.TestCase):
+    """The terminal goes away mid-run (its window closed, a tmux session killed) while the
+    program was started with SIGHUP ignored, as under `trap '' HUP`."""
+
+    def start(self, display=None):
+        self.errors = os.path.join(self.enterContext(tempfile.TemporaryDirectory()), "err")
+
+        def hang_up_ignored_errors_kept():
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+            os.dup2(os.open(self.errors, os.O_WRONLY | os.O_CREAT, 0o600), 2)
+        run = Pty(plain_env(display), then=hang_up_ignored_errors_kept)
+        self.addCleanup(run.close)
+        run.read_until(b"Plotter (Y/N)")
+        run.send(b"n\r")
+        return run
+
+    def hang_up(self, run):
+        """Closes the terminal's far end; Pty.close then closes a stand-in."""
+        os.close(run.master)
+        run.master = os.open(os.devnull, os.O_RDONLY)
+
+    def errors_said(self):
+        with open(self.errors, "rb") as f:
+            return f.read()
+
+    def test_the_terminal_picture_ends_the_run_as_a_lost_display(self):
+        run = self.start()
+        run.read_until(b"Part:")
+        time.sleep(0.3)
+        self.hang_up(run)
+        # Not left running on, detached and spinning: ended, and told where errors now go.
+        self.assertEqual(run.proc.wait(timeout=10), 1)
+        self.assertEqual(self.errors_said(), b"Display connection lost\n")
+
+    def test_with_a_window_it_changes_nothing(self):
+        with xvfb() as display:
+            run = self.start(display)
+            window = find_window(display, run.proc.pid)
+            wait_for_picture(run)
+            self.hang_up(run)
+            time.sleep(1.0)
+            self.assertIsNone(run.proc.poll())
+            press_key(display, window)  # the window still takes keys
+            self.assertEqual(run.proc.wait(timeout=10), 0)
+            self.assertEqual(self.errors_said(), b"")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import tty
 import unittest
 
 from harness import (PROGRAM, Pty, XvfbTestCase, child, find_window, plain_env, press_key,
@@ -157,6 +158,33 @@ class ThePortIsNeverSomethingElse(unittest.TestCase):
                 except BlockingIOError:
                     got = b""
                 self.assertEqual(bool(got), arrives, got)
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root: links of another user")
+    def test_every_link_of_a_chain_is_the_users_own_or_roots(self):
+        """Run as root, a chain in the manner of /dev/serial/by-id (relative links, each read
+        from its own folder) reaches the plotter while all its links are root's; with any one
+        of them somebody else's the stream goes nowhere."""
+        for planted in (None, "dev/serial/by-id/plotter", "dev/ttyP"):
+            with self.subTest(somebody_elses=planted):
+                where = self.folder()
+                master, slave = os.openpty()
+                self.addCleanup(os.close, master)
+                self.addCleanup(os.close, slave)
+                tty.setraw(slave)  # a serial line as a plotter's: no CR added
+                os.makedirs(os.path.join(where, "dev", "serial", "by-id"))
+                os.symlink(os.ttyname(slave), os.path.join(where, "dev", "ttyP"))
+                os.symlink("../../ttyP", os.path.join(where, "dev", "serial", "by-id", "plotter"))
+                os.symlink("dev/serial/by-id/plotter", os.path.join(where, "LPT1"))
+                if planted:
+                    os.lchown(os.path.join(where, planted), 65534, 65534)
+                run = answer_from_a_pipe(where)
+                self.assertEqual(run.returncode, 1)
+                os.set_blocking(master, False)
+                try:
+                    got = os.read(master, 4096)
+                except BlockingIOError:
+                    got = b""
+                self.assertEqual(got, b"" if planted else START_UP)
 
 
 class CaptureOfARunInTheTerminal(unittest.TestCase):
