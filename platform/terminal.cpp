@@ -34,6 +34,15 @@ std::atomic<bool> kitty_shown{false};
 // How long the question waits for the terminal's last answer. A terminal answers in a few
 // milliseconds, over ssh in a round trip; one that never answers costs this once.
 constexpr int question_wait_ms = 300;
+// After the wait, answers still on their way (a slow link) are looked for this long; later
+// bytes are keys.
+constexpr int64_t late_answer_ns = 1'000'000'000;
+
+int64_t monotonic_now_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // Entering waits for a terminal that takes nothing yet (stopped with Ctrl-S, a stalled
 // connection) until it takes the bytes or fails (EIO after a hang-up). Leaving waits a little:
@@ -101,6 +110,7 @@ void write_leave(int fd) {
 std::mutex input_lock;
 bool asked = false;                 // under input_lock, as are the three below
 bool answer_outstanding = false;    // the wait ended before the last answer came
+int64_t late_answers_until = 0;
 terminal_abilities abilities;
 answer_reader reader;
 std::string kept_keys;              // keys read while looking for answers
@@ -169,6 +179,13 @@ void terminal_line_mode() {
     // Answers that came after the question's wait are not left for the shell.
     std::lock_guard<std::mutex> held(input_lock);
     if (answer_outstanding && in_keys_mode) read_waiting_input();
+    answer_outstanding = false;
+    reader.finish(kept_keys);
+    // Keys read with the answers go back on the input, where the shell finds them as it finds
+    // the key that ended any other run. Where the kernel refuses (TIOCSTI off), they are gone.
+    for (char c : kept_keys) ioctl(STDIN_FILENO, TIOCSTI, &c);
+    kept_keys.clear();
+    kept_count.store(0);
   }
   in_keys_mode = 0;
   restore_modes();
@@ -209,7 +226,7 @@ terminal_abilities terminal_ask() {
                       waiting == 0))
       break;  // hung up, or at its end
   }
-  if (!abilities.answered) reader.finish(kept_keys);  // an Escape typed alone is a key
+  late_answers_until = monotonic_now_ns() + late_answer_ns;
   kept_count.store(int(kept_keys.size()));
   return abilities;
 }
@@ -217,7 +234,15 @@ terminal_abilities terminal_ask() {
 int terminal_input_waiting() {
   std::unique_lock<std::mutex> held(input_lock, std::try_to_lock);
   if (!held.owns_lock()) return kept_count.load();  // the question is out: what comes is its answer
-  if (answer_outstanding) read_waiting_input();
+  if (answer_outstanding) {
+    if (monotonic_now_ns() < late_answers_until) {
+      read_waiting_input();
+    } else {
+      answer_outstanding = false;
+      reader.finish(kept_keys);  // an Escape typed alone is a key
+      kept_count.store(int(kept_keys.size()));
+    }
+  }
   const int kept = int(kept_keys.size());
   pollfd p{STDIN_FILENO, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return kept;
