@@ -29,7 +29,7 @@ struct pixel_layout {
   int tiles_across = 0, tiles_down = 0;
   bool operator==(const pixel_layout&) const = default;
 };
-constexpr int tile_cols = 16;
+constexpr int tile_cols = 4;
 
 // COLS x ROWS cells of CELL_WIDTH x CELL_HEIGHT pixels; the first line and SPARE_LINES at the
 // bottom stay free (a sixel image that reaches the last line scrolls the screen).

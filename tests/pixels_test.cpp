@@ -138,13 +138,13 @@ TEST(PixelLayout, ThePicturePixelsAreTheScreensAndAShrunkBranchStaysVisible) {
 }
 
 TEST(PixelLayout, AChangeMarksOnlyTheTilesShowingIt) {
-  pixel_layout l = fit_pixels(120, 45, 6, 13, 1);  // 1:1, tiles 96 x 13
+  pixel_layout l = fit_pixels(120, 45, 6, 13, 1);  // 1:1, tiles 24 x 13
   std::vector<uint8_t> dirty;
   mark_tiles(l, 150, 150, 8, 1, dirty);
   ASSERT_EQ(dirty.size(), size_t(l.tiles_across * l.tiles_down));
   for (int ty = 0; ty < l.tiles_down; ++ty)
     for (int tx = 0; tx < l.tiles_across; ++tx)
-      EXPECT_EQ(dirty[size_t(ty) * l.tiles_across + tx], ty == 150 / 13 && tx == 1) << tx << "," << ty;
+      EXPECT_EQ(dirty[size_t(ty) * l.tiles_across + tx], ty == 150 / 13 && tx == 150 / 24) << tx << "," << ty;
   // The strip and square view: rows between the strip and the square are never shown.
   l = fit_pixels(100, 20, 8, 16, 0);
   dirty.assign(dirty.size(), 0);
