@@ -30,6 +30,11 @@ constexpr char leave_picture[] = "\033[0m\033[?25h\033[?1049l";         // colou
 // picture stays in a kitty terminal's memory.
 constexpr char leave_kitty_picture[] = "\033_Ga=d,d=A,q=2\033\\\033[0m\033[?25h\033[?1049l";
 std::atomic<bool> kitty_shown{false};
+// The Linux console: leaving the picture clears it and writes the console's text again.
+constexpr char clear_screen[] = "\033[H\033[2J";
+std::atomic<bool> replay_console{false};
+char console_text[4096];
+std::atomic<size_t> console_text_length{0};
 
 // How long the question waits for the terminal's last answer. A terminal answers in a few
 // milliseconds, over ssh in a round trip; one that never answers costs this once.
@@ -102,6 +107,10 @@ void write_leave(int fd) {
     write_waiting(fd, leave_kitty_picture, sizeof leave_kitty_picture - 1, leave_wait_ms);
   else
     write_waiting(fd, leave_picture, sizeof leave_picture - 1, leave_wait_ms);
+  if (replay_console.load()) {
+    write_waiting(fd, clear_screen, sizeof clear_screen - 1, leave_wait_ms);
+    write_waiting(fd, console_text, console_text_length.load(), leave_wait_ms);
+  }
 }
 
 // The question and what came of it. The lock is held while the question waits for its answer
@@ -198,6 +207,16 @@ bool terminal_is_dumb() {
 
 bool terminal_is_linux_console() { return term_is("linux"); }
 
+// Once full, the rest is not kept: the banner and a few answers fit many times over.
+void terminal_note_text(const char* data, size_t length) {
+  size_t have = console_text_length.load();
+  length = std::min(length, sizeof console_text - have);
+  std::memcpy(console_text + have, data, length);
+  console_text_length.store(have + length);
+}
+
+void terminal_note_clear() { console_text_length.store(0); }
+
 terminal_abilities terminal_ask() {
   std::lock_guard<std::mutex> held(input_lock);
   if (asked) return abilities;
@@ -255,6 +274,7 @@ int terminal_input_waiting() {
 bool terminal_enter_picture(terminal_picture kind) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || terminal_is_dumb()) return false;
   kitty_shown.store(kind == terminal_picture::kitty);
+  replay_console.store(terminal_is_linux_console());
   // A descriptor of our own, non-blocking, so that a terminal that takes nothing (Ctrl-S, a
   // stalled connection) never holds the presenter thread in a frame and standard output stays
   // as the shell left it. Failing that (the terminal is another user's, after su), standard

@@ -32,6 +32,13 @@ terminal_abilities terminal_ask();
 // -1 when the input can hold no key (at its end, hung up) and none was kept. Never waits.
 int terminal_input_waiting();
 
+// What the console wrote since it last cleared the screen, and the answer it read (the
+// terminal echoed it), drawing thread. The Linux console ignores the alternate screen, so there
+// the picture's way out clears the screen and writes this again: the banner and the answer
+// are back as on any other terminal.
+void terminal_note_text(const char* data, size_t length);
+void terminal_note_clear();
+
 // The terminal's own description (TERM) says it shows no picture: unset, empty or "dumb" (an
 // editor's shell buffer, a log). The escape stream of a picture would only be noise there.
 bool terminal_is_dumb();

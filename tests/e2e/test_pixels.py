@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from harness import (PROGRAM, QUESTION, Pty, XvfbTestCase, plain_env, screenshot,
+from harness import (BANNER, PROGRAM, QUESTION, Pty, XvfbTestCase, plain_env, screenshot,
                      wait_for_picture, window_geometry)
 
 BLUE = (0, 0, 0xAA)
@@ -212,6 +212,24 @@ class Question(unittest.TestCase):
         # The shell finds the key, and nothing of the answer.
         os.set_blocking(run.slave, False)
         self.assertEqual(os.read(run.slave, 100), b"x")
+
+    def test_the_linux_console_gets_half_blocks_and_its_text_back(self):
+        # A model of the console: a pseudo-terminal saying TERM=linux. The real one ignores
+        # the alternate screen, so the way out must clear it and write the banner again.
+        run = Pty(dict(plain_env(), TERM="linux"))
+        self.addCleanup(run.close)
+        run.read_until(b"Plotter (Y/N)")
+        run.send(b"n\r")
+        wait_for_picture(run)
+        run.read_until(b"\xe2\x96\x88")  # a full block
+        run.send(b"q")
+        self.assertEqual(run.wait(), 0)
+        self.assertNotIn(QUESTION, run.output)  # nothing it could answer: not asked
+        self.assertNotIn(b"\xe2\xa0", run.output)  # no braille
+        self.assertTrue(run.output.endswith(
+            b"\x1b[?1049l\x1b[H\x1b[2J" + BANNER[len(b"\x1b[H\x1b[2J"):] + b"n\r\n"),
+            run.output[-120:])
+        self.assertEqual(run.modes(), run.modes_before)
 
     def test_a_dumb_terminal_or_none_gets_no_picture(self):
         for term in ("dumb", ""):
