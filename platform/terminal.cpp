@@ -26,10 +26,15 @@
 namespace {
 constexpr char enter_picture[] = "\033[?1049h\033[?25l\033[H\033[2J";  // alternate screen, no cursor
 constexpr char leave_picture[] = "\033[0m\033[?25h\033[?1049l";         // colours, cursor, main screen
-// Every image and placement of ours deleted, quietly, then the main screen: nothing of the
-// picture stays in a kitty terminal's memory.
-constexpr char leave_kitty_picture[] = "\033_Ga=d,d=A,q=2\033\\\033[0m\033[?25h\033[?1049l";
-std::atomic<bool> kitty_shown{false};
+// A picture in pixels may be left in the middle of an image (a key, a signal, a terminal that
+// took only part of a frame): a string terminator ends the sixel or graphics command first,
+// and for kitty an empty last chunk ends a transfer in pieces (q=2: no answer, whatever it
+// ends). Then every image and placement of ours is deleted, quietly, and the main screen
+// comes back: nothing of the picture stays in a kitty terminal's memory.
+constexpr char leave_sixel_picture[] = "\033\\\033[0m\033[?25h\033[?1049l";
+constexpr char leave_kitty_picture[] =
+    "\033\\\033_Gq=2,m=0;\033\\\033_Ga=d,d=A,q=2\033\\\033[0m\033[?25h\033[?1049l";
+std::atomic<int> picture_kind{0};  // a terminal_picture
 // The Linux console: leaving the picture clears it and writes the console's text again.
 constexpr char clear_screen[] = "\033[H\033[2J";
 std::atomic<bool> replay_console{false};
@@ -103,10 +108,17 @@ void write_waiting(int fd, const char* data, size_t length, int wait_ms) {
 }
 
 void write_leave(int fd) {
-  if (kitty_shown.load())
-    write_waiting(fd, leave_kitty_picture, sizeof leave_kitty_picture - 1, leave_wait_ms);
-  else
-    write_waiting(fd, leave_picture, sizeof leave_picture - 1, leave_wait_ms);
+  switch (terminal_picture(picture_kind.load())) {
+    case terminal_picture::kitty:
+      write_waiting(fd, leave_kitty_picture, sizeof leave_kitty_picture - 1, leave_wait_ms);
+      break;
+    case terminal_picture::sixel:
+      write_waiting(fd, leave_sixel_picture, sizeof leave_sixel_picture - 1, leave_wait_ms);
+      break;
+    case terminal_picture::text:
+      write_waiting(fd, leave_picture, sizeof leave_picture - 1, leave_wait_ms);
+      break;
+  }
   if (replay_console.load()) {
     write_waiting(fd, clear_screen, sizeof clear_screen - 1, leave_wait_ms);
     write_waiting(fd, console_text, console_text_length.load(), leave_wait_ms);
@@ -273,7 +285,7 @@ int terminal_input_waiting() {
 
 bool terminal_enter_picture(terminal_picture kind) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || terminal_is_dumb()) return false;
-  kitty_shown.store(kind == terminal_picture::kitty);
+  picture_kind.store(int(kind));
   replay_console.store(terminal_is_linux_console());
   // A descriptor of our own, non-blocking, so that a terminal that takes nothing (Ctrl-S, a
   // stalled connection) never holds the presenter thread in a frame and standard output stays

@@ -51,7 +51,7 @@ bool terminal_is_linux_console();
 // terminals, or the terminal is dumb. Leaving waits a little at most: a terminal whose output is
 // stopped takes nothing. A kitty picture is deleted from the terminal's memory too, on every way
 // out (the handlers included).
-enum class terminal_picture { text, kitty };
+enum class terminal_picture { text, sixel, kitty };
 bool terminal_enter_picture(terminal_picture kind = terminal_picture::text);
 void terminal_leave_picture();
 

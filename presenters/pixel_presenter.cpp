@@ -94,7 +94,9 @@ void pixel_presenter::draw_latest() {
     latest_waiting_ = true;
   }
   if (!latest_waiting_) return;
+  bool cut = false;  // the terminal was given part of an image
   if (repaint_) {
+    cut = sent_ > 0 && sent_ < out_.size();
     out_.clear();
     sent_ = 0;
   }
@@ -107,6 +109,7 @@ void pixel_presenter::draw_latest() {
   out_.clear();
   sent_ = 0;
   if (repaint_) {
+    if (cut) encode_abort(out_);
     encode_clear(out_);
     out_ += "\033[H\033[2J";
     std::memcpy(shown_->pixels, frame.pixels, sizeof frame.pixels);

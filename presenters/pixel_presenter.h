@@ -26,6 +26,8 @@ class pixel_presenter : public presenter {
   virtual void encode_run(const snapshot& frame, int row, int first, int end, std::string& out) = 0;
   // Appends what clears everything drawn before a picture drawn afresh.
   virtual void encode_clear(std::string& out) = 0;
+  // Appends what ends an image the terminal was given only part of.
+  virtual void encode_abort(std::string& out) = 0;
   // Appends the cursor's move to the cell of tile TX, TY.
   void put_tile_cursor(int tx, int ty, std::string& out) const;
   // The terminal pixels of a run of tiles, clipped to the picture, into pixels_.

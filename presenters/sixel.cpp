@@ -14,7 +14,7 @@ constexpr int widest_image = 960;
 class sixel_presenter final : public pixel_presenter {
  public:
   // The last line stays free: an image reaching it moves the cursor past it, scrolling.
-  sixel_presenter() : pixel_presenter(terminal_picture::text, 1) {}
+  sixel_presenter() : pixel_presenter(terminal_picture::sixel, 1) {}
 
  private:
   bool can_show(const terminal_abilities& abilities) const override { return abilities.sixel; }
@@ -31,6 +31,7 @@ class sixel_presenter final : public pixel_presenter {
 
   // Clearing the screen clears its sixel images too.
   void encode_clear(std::string&) override {}
+  void encode_abort(std::string& out) override { out += "\033\\"; }
 };
 }  // namespace
 

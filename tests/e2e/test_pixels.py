@@ -1,10 +1,14 @@
 """The screen in real terminals under Xvfb: pixel for pixel in sixel (xterm -ti vt340) and in
 kitty graphics (kitty); braille in xterm -ti vt100 and in tmux; the question to a terminal that
 never answers it; no picture where TERM says the terminal shows none."""
+import fcntl
 import os
 import shutil
+import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 
@@ -170,6 +174,82 @@ class Terminals(XvfbTestCase):
                 self.assertNotIn(BLACK, colours)
                 self.assertIn(WHITE, colours)  # the status line's text
                 self.finish()
+
+
+SIXEL_ANSWER = b"\x1b[?63;1;4c"
+KITTY_ANSWER = b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c"
+LEAVE_SIXEL = b"\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l"
+LEAVE_KITTY = (b"\x1b\\\x1b_Gq=2,m=0;\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\"
+               b"\x1b[0m\x1b[?25h\x1b[?1049l")
+
+
+class PixelsOnAModel(unittest.TestCase):
+    """A pseudo-terminal that answers as a sixel or a kitty terminal of 100 x 40 cells of 8 x 16
+    pixels: what is sent, and every way out, byte for byte."""
+
+    def start(self, answer):
+        run = Pty(plain_env())
+        self.addCleanup(run.close)
+        fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 100, 800, 640))
+        run.read_until(b"Plotter (Y/N)")
+        run.send(b"n\r")
+        run.read_until(QUESTION)
+        run.send(answer)
+        wait_for_picture(run)
+        return run
+
+    def test_every_way_out_ends_the_image_and_leaves_the_picture(self):
+        for name, answer, image, leave in (("sixel", SIXEL_ANSWER, b"\x1bP0;1;0q", LEAVE_SIXEL),
+                                           ("kitty", KITTY_ANSWER, b"\x1b_Ga=T,q=2", LEAVE_KITTY)):
+            for how, end, code in (("a key", lambda run: run.send(b"q"), 0),
+                                   ("Ctrl-C", lambda run: run.send(b"\x03"), -signal.SIGINT),
+                                   ("SIGTERM", lambda run: os.kill(run.proc.pid, signal.SIGTERM),
+                                    -signal.SIGTERM),
+                                   ("SIGSEGV", lambda run: os.kill(run.proc.pid, signal.SIGSEGV),
+                                    -signal.SIGSEGV)):
+                with self.subTest(terminal=name, how=how):
+                    run = self.start(answer)
+                    run.read_until(image)
+                    self.assertNotIn(b"\xe2\xa0", run.output)  # no braille
+                    time.sleep(0.3)
+                    end(run)
+                    self.assertEqual(run.wait(), code)
+                    self.assertTrue(run.output.endswith(leave), run.output[-80:])
+                    self.assertEqual(run.modes(), run.modes_before)
+
+    def test_stop_and_continue_and_resize_draw_the_picture_again(self):
+        for answer, image, leave in ((SIXEL_ANSWER, b"\x1bP0;1;0q", LEAVE_SIXEL),
+                                     (KITTY_ANSWER, b"\x1b_Ga=T,q=2", LEAVE_KITTY)):
+            with self.subTest(answer=answer):
+                run = self.start(answer)
+                run.read_until(image)
+                # Ctrl-Z: the picture left. The program's group has no shell here, so the
+                # kernel does not stop it and the picture comes back at once; SIGCONT, as
+                # after fg, draws it all again.
+                entered = run.output.count(b"\x1b[?1049h")
+                os.killpg(run.proc.pid, signal.SIGTSTP)
+                run.read_until_count(b"\x1b[?1049h", entered + 1)
+                self.assertIn(leave + b"\x1b[?1049h", run.output)
+                cleared = run.output.count(b"\x1b[H\x1b[2J")
+                os.killpg(run.proc.pid, signal.SIGCONT)
+                run.read_until_count(b"\x1b[H\x1b[2J", cleared + 1)
+                again = run.output.rfind(b"\x1b[H\x1b[2J")
+                run.read_until_count(image, run.output.count(image) + 1)
+                self.assertTrue(image in run.output[again:])
+                # Larger: the whole screen at twice the size, drawn afresh.
+                before = len(run.output)
+                fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 80, 200, 1600, 1280))
+                os.killpg(run.proc.pid, signal.SIGWINCH)
+                run.read_until_count(b"\x1b[H\x1b[2J", run.output.count(b"\x1b[H\x1b[2J") + 1)
+                run.drain(1.0)
+                # Twice the size, 1280 x 960: kitty tiles of 4 cells (32 x 16 pixels); sixel
+                # rows of tiles cut at 960 pixels, the widest image xterm takes.
+                self.assertTrue((b"s=32,v=16" if image.startswith(b"\x1b_G") else b'"1;1;960;16')
+                                in run.output[before:])
+                run.send(b"q")
+                self.assertEqual(run.wait(), 0)
+                self.assertTrue(run.output.endswith(leave), run.output[-80:])
+                self.assertEqual(run.modes(), run.modes_before)
 
 
 class Question(unittest.TestCase):
