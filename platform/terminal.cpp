@@ -152,6 +152,16 @@ void read_waiting_input() {
   kept_count.store(int(kept_keys.size()));
 }
 
+// After the question's wait: reads the input only when as many bytes wait as the shortest
+// answer has (ESC [ ? 1 c), so that a key typed alone stays on the input, where the shell finds
+// it after the run, rather than being read here and put back.
+void read_late_answers() {
+  constexpr int shortest_answer = 5;
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting >= shortest_answer)
+    read_waiting_input();
+}
+
 bool term_is(const char* name) {
   const char* term = std::getenv("TERM");
   return term && std::strcmp(term, name) == 0;
@@ -199,7 +209,7 @@ void terminal_line_mode() {
   {
     // Answers that came after the question's wait are not left for the shell.
     std::lock_guard<std::mutex> held(input_lock);
-    if (answer_outstanding && in_keys_mode) read_waiting_input();
+    if (answer_outstanding && in_keys_mode) read_late_answers();
     answer_outstanding = false;
     reader.finish(kept_keys);
     // Keys read with the answers go back on the input, where the shell finds them as it finds
@@ -267,7 +277,7 @@ int terminal_input_waiting() {
   if (!held.owns_lock()) return kept_count.load();  // the question is out: what comes is its answer
   if (answer_outstanding) {
     if (monotonic_now_ns() < late_answers_until) {
-      read_waiting_input();
+      read_late_answers();
     } else {
       answer_outstanding = false;
       reader.finish(kept_keys);  // an Escape typed alone is a key
