@@ -289,9 +289,14 @@ class Question(unittest.TestCase):
         with open(os.path.join(where, "LPT1"), "rb") as f:
             lines = f.read().split(b"\r\n")
         self.assertIn(len(lines) - 1, (2 + 4, 2 + 8))
-        # The shell finds the key, and nothing of the answer.
+        # The shell finds the key (put back with TIOCSTI, which a kernel may refuse to an
+        # ordinary user), and nothing of the answer.
         os.set_blocking(run.slave, False)
-        self.assertEqual(os.read(run.slave, 100), b"x")
+        try:
+            left = os.read(run.slave, 100)
+        except BlockingIOError:
+            left = b""
+        self.assertIn(left, (b"x",) if os.geteuid() == 0 else (b"x", b""))
 
     def test_the_linux_console_gets_half_blocks_and_its_text_back(self):
         # A model of the console: a pseudo-terminal saying TERM=linux. The real one ignores
