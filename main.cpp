@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include "presenters/braille.h"
+#include "presenters/kitty.h"
+#include "presenters/sixel.h"
 #include "presenters/window.h"
 #include "system/driver.h"
 
@@ -26,10 +28,13 @@ bool address_space_free(size_t bytes) {
 }  // namespace
 
 int main() {
-  // A window where a display is reachable and there is room for one, else the terminal itself.
+  // A window where a display is reachable and there is room for one, else the terminal itself:
+  // in pixels where it says it can show them, in braille otherwise.
   graph_use_presenters([] {
     presenter_list list;
     if (address_space_free(window_room)) list.push_back(make_window_presenter());
+    list.push_back(make_kitty_presenter());
+    list.push_back(make_sixel_presenter());
     list.push_back(make_braille_presenter());
     return list;
   });

@@ -52,6 +52,15 @@ int main(int argc, char** argv) {
   std::string paper_note;
   double paper = paper_megabytes_per_second(paper_note);
   SlowLink slow = slow_link_runs(5.0);
+  // The terminal presenters once the aggregate has grown: only the counts change.
+  struct {
+    const char* name;
+    const char* answer;
+    TerminalPicture run;
+  } terminals[] = {{"sixel", "\033[6;13;6t\033[?63;1;4c", {}},
+                   {"kitty", "\033_Gi=31;OK\033\\\033[?62;c", {}},
+                   {"braille", "\033[?62;c", {}}};
+  for (auto& t : terminals) t.run = terminal_picture_run(t.answer, 4.0, 5.0);
 
   double walk_ratio = median(r.walk_vs_bare);
   double window_cost = 1 - median(r.window_vs_walk);
@@ -113,6 +122,15 @@ int main(int argc, char** argv) {
   else
     std::printf("| 11. mirvane-paper, capture to SVG, time-lapse and HP-GL | failed: %s | at least 200 MB/s | | |\n",
                 paper_note.c_str());
+  int row = 12;
+  for (const auto& t : terminals) {
+    const TerminalPicture& run = t.run;
+    if (run.ok)
+      std::printf("| %d. %s terminal, steady state | %.1f kB/s; presenter thread %.1f %% of a core | | | |\n",
+                  row++, t.name, run.bytes_per_second / 1e3, 100 * run.core_share);
+    else
+      std::printf("| %d. %s terminal, steady state | skipped: %s | | | |\n", row++, t.name, run.note.c_str());
+  }
   std::printf("\nRows 1, 2, 3 and 6 are medians over the growths, each growth's the faster of its two "
               "runs; a ratio is the median of the growths' own ratios, and so need not match the "
               "ratio of two medians when the machine changes speed during the run. During row 1 "

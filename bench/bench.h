@@ -103,6 +103,16 @@ WholeProgram whole_program_runs(int pairs);
 // program.cpp: the mirvane built beside the benchmark ("" with the reason in note), and a run
 // of it in FOLDER with INPUT as its standard input on DISPLAY, on CPUS when given.
 std::string built_program(std::string& note);
+
+// terminal_pictures.cpp: the program on a pseudo-terminal that answers the question with
+// ANSWER; bytes a second sent and the presenter thread's share of a core over WATCH_S seconds,
+// SETTLE_S after the answer.
+struct TerminalPicture {
+  bool ok = false;
+  std::string note;
+  double bytes_per_second = 0, core_share = 0;
+};
+TerminalPicture terminal_picture_run(const char* answer, double settle_s, double watch_s);
 pid_t start_program(const std::string& program, const std::string& folder, int input,
                     const cpu_set_t* cpus, const std::string& display);
 

@@ -60,9 +60,13 @@ void console_open() {
 
 void CLRSCR() {
   if (terminal_output_is_terminal()) console_write("\033[H\033[2J");
+  terminal_note_clear();
 }
 
-void console_write(std::string_view TEXT) { write_all(STDOUT_FILENO, TEXT.data(), TEXT.size()); }
+void console_write(std::string_view TEXT) {
+  write_all(STDOUT_FILENO, TEXT.data(), TEXT.size());
+  terminal_note_text(TEXT.data(), TEXT.size());
+}
 
 void console_writeln(std::string_view TEXT) {
   console_write(TEXT);
@@ -76,6 +80,7 @@ bool console_readln_first(char& FIRST) {
   for (;;) {
     char c;
     if (read_byte(c) <= 0) break;  // end of input, or an input that cannot be read
+    if (terminal_input_is_terminal()) terminal_note_text(&c, 1);  // as the terminal echoed it
     if (c == '\n') {
       if (length == 0) FIRST = '\0';
       // A terminal echoes the Enter; for other inputs start the next line ourselves.

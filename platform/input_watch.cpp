@@ -5,7 +5,10 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <unistd.h>
+
 #include "platform/graph.h"
+#include "platform/terminal.h"
 
 namespace {
 // Two system calls every 5 ms cost the walk nothing measurable.
@@ -17,6 +20,12 @@ int64_t next_watch_ns = 0;
 
 int input_waiting_bytes() {
   if (watched_fd < 0) return -1;
+  if (watched_fd == STDIN_FILENO) {
+    // The terminal owner's count: its answers to a question are not keys.
+    int waiting = terminal_input_waiting();
+    if (waiting < 0) watched_fd = -1;
+    return waiting;
+  }
   pollfd p{watched_fd, POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return 0;
   int waiting = 0;

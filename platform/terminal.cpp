@@ -19,10 +19,40 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
 
 namespace {
 constexpr char enter_picture[] = "\033[?1049h\033[?25l\033[H\033[2J";  // alternate screen, no cursor
 constexpr char leave_picture[] = "\033[0m\033[?25h\033[?1049l";         // colours, cursor, main screen
+// A picture in pixels may be left in the middle of an image (a key, a signal, a terminal that
+// took only part of a frame): a string terminator ends the sixel or graphics command first,
+// and for kitty an empty last chunk ends a transfer in pieces (q=2: no answer, whatever it
+// ends). Then every image and placement of ours is deleted, quietly, and the main screen
+// comes back: nothing of the picture stays in a kitty terminal's memory.
+constexpr char leave_sixel_picture[] = "\033\\\033[0m\033[?25h\033[?1049l";
+constexpr char leave_kitty_picture[] =
+    "\033\\\033_Gq=2,m=0;\033\\\033_Ga=d,d=A,q=2\033\\\033[0m\033[?25h\033[?1049l";
+std::atomic<int> picture_kind{0};  // a terminal_picture
+// The Linux console: leaving the picture clears it and writes the console's text again.
+constexpr char clear_screen[] = "\033[H\033[2J";
+std::atomic<bool> replay_console{false};
+char console_text[4096];
+std::atomic<size_t> console_text_length{0};
+
+// How long the question waits for the terminal's last answer. A terminal answers in a few
+// milliseconds, over ssh in a round trip; one that never answers costs this once.
+constexpr int question_wait_ms = 300;
+// After the wait, answers still on their way (a slow link) are looked for this long; later
+// bytes are keys.
+constexpr int64_t late_answer_ns = 1'000'000'000;
+
+int64_t monotonic_now_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // Entering waits for a terminal that takes nothing yet (stopped with Ctrl-S, a stalled
 // connection) until it takes the bytes or fails (EIO after a hang-up). Leaving waits a little:
@@ -77,7 +107,65 @@ void write_waiting(int fd, const char* data, size_t length, int wait_ms) {
   }
 }
 
-void write_leave(int fd) { write_waiting(fd, leave_picture, sizeof leave_picture - 1, leave_wait_ms); }
+void write_leave(int fd) {
+  switch (terminal_picture(picture_kind.load())) {
+    case terminal_picture::kitty:
+      write_waiting(fd, leave_kitty_picture, sizeof leave_kitty_picture - 1, leave_wait_ms);
+      break;
+    case terminal_picture::sixel:
+      write_waiting(fd, leave_sixel_picture, sizeof leave_sixel_picture - 1, leave_wait_ms);
+      break;
+    case terminal_picture::text:
+      write_waiting(fd, leave_picture, sizeof leave_picture - 1, leave_wait_ms);
+      break;
+  }
+  if (replay_console.load()) {
+    write_waiting(fd, clear_screen, sizeof clear_screen - 1, leave_wait_ms);
+    write_waiting(fd, console_text, console_text_length.load(), leave_wait_ms);
+  }
+}
+
+// The question and what came of it. The lock is held while the question waits for its answer
+// and while the key watch looks at the input, so that the watch never counts an answer as a
+// key: while the question is out it counts only the keys kept here.
+std::mutex input_lock;
+bool asked = false;                 // under input_lock, as are the three below
+bool answer_outstanding = false;    // the wait ended before the last answer came
+int64_t late_answers_until = 0;
+terminal_abilities abilities;
+answer_reader reader;
+std::string kept_keys;              // keys read while looking for answers
+std::atomic<int> kept_count{0};
+
+// Reads what waits on standard input now, without waiting (FIONREAD bytes are there to read,
+// whether the descriptor blocks or not), into the answers and the kept keys.
+void read_waiting_input() {
+  int waiting = 0;
+  while (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
+    char buffer[256];
+    ssize_t n = read(STDIN_FILENO, buffer, std::min(sizeof buffer, size_t(waiting)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) reader.take(buffer[i], abilities, kept_keys);
+  }
+  if (abilities.answered) answer_outstanding = false;
+  kept_count.store(int(kept_keys.size()));
+}
+
+// After the question's wait: reads the input only when as many bytes wait as the shortest
+// answer has (ESC [ ? 1 c), so that a key typed alone stays on the input, where the shell finds
+// it after the run, rather than being read here and put back.
+void read_late_answers() {
+  constexpr int shortest_answer = 5;
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting >= shortest_answer)
+    read_waiting_input();
+}
+
+bool term_is(const char* name) {
+  const char* term = std::getenv("TERM");
+  return term && std::strcmp(term, name) == 0;
+}
 
 // A handler takes the terminal over: the presenter thread stops writing, and a write already
 // under way ends first, so no piece of a frame lands after what the handler writes. Bounded,
@@ -118,12 +206,97 @@ void terminal_keys_mode() {
 }
 
 void terminal_line_mode() {
+  {
+    // Answers that came after the question's wait are not left for the shell.
+    std::lock_guard<std::mutex> held(input_lock);
+    if (answer_outstanding && in_keys_mode) read_late_answers();
+    answer_outstanding = false;
+    reader.finish(kept_keys);
+    // Keys read with the answers go back on the input, where the shell finds them as it finds
+    // the key that ended any other run. Where the kernel refuses (TIOCSTI off), they are gone.
+    for (char c : kept_keys) ioctl(STDIN_FILENO, TIOCSTI, &c);
+    kept_keys.clear();
+    kept_count.store(0);
+  }
   in_keys_mode = 0;
   restore_modes();
 }
 
-bool terminal_enter_picture() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+bool terminal_is_dumb() {
+  const char* term = std::getenv("TERM");
+  return !term || !*term || std::strcmp(term, "dumb") == 0;
+}
+
+bool terminal_is_linux_console() { return term_is("linux"); }
+
+// Once full, the rest is not kept: the banner and a few answers fit many times over.
+void terminal_note_text(const char* data, size_t length) {
+  size_t have = console_text_length.load();
+  length = std::min(length, sizeof console_text - have);
+  std::memcpy(console_text + have, data, length);
+  console_text_length.store(have + length);
+}
+
+void terminal_note_clear() { console_text_length.store(0); }
+
+terminal_abilities terminal_ask() {
+  std::lock_guard<std::mutex> held(input_lock);
+  if (asked) return abilities;
+  asked = true;
+  // Only in keys mode: the answers are then neither echoed nor held back for a whole line.
+  if (!input_is_terminal || !output_is_terminal || !in_keys_mode || terminal_is_dumb() ||
+      terminal_is_linux_console())
+    return abilities;
+  write_waiting(STDOUT_FILENO, terminal_question.data(), terminal_question.size(), leave_wait_ms);
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  answer_outstanding = true;
+  for (;;) {
+    read_waiting_input();
+    if (abilities.answered) break;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int left = question_wait_ms - int((now.tv_sec - start.tv_sec) * 1000 +
+                                      (now.tv_nsec - start.tv_nsec) / 1'000'000);
+    if (left <= 0) break;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&p, 1, left);
+    if (ready < 0 && errno != EINTR) break;
+    int waiting = 0;
+    if (ready > 0 && (!(p.revents & POLLIN) || ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 ||
+                      waiting == 0))
+      break;  // hung up, or at its end
+  }
+  late_answers_until = monotonic_now_ns() + late_answer_ns;
+  kept_count.store(int(kept_keys.size()));
+  return abilities;
+}
+
+int terminal_input_waiting() {
+  std::unique_lock<std::mutex> held(input_lock, std::try_to_lock);
+  if (!held.owns_lock()) return kept_count.load();  // the question is out: what comes is its answer
+  if (answer_outstanding) {
+    if (monotonic_now_ns() < late_answers_until) {
+      read_late_answers();
+    } else {
+      answer_outstanding = false;
+      reader.finish(kept_keys);  // an Escape typed alone is a key
+      kept_count.store(int(kept_keys.size()));
+    }
+  }
+  const int kept = int(kept_keys.size());
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return kept;
+  int waiting = 0;
+  if ((p.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0)
+    return kept + waiting;
+  return kept > 0 ? kept : -1;
+}
+
+bool terminal_enter_picture(terminal_picture kind) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || terminal_is_dumb()) return false;
+  picture_kind.store(int(kind));
+  replay_console.store(terminal_is_linux_console());
   // A descriptor of our own, non-blocking, so that a terminal that takes nothing (Ctrl-S, a
   // stalled connection) never holds the presenter thread in a frame and standard output stays
   // as the shell left it. Failing that (the terminal is another user's, after su), standard

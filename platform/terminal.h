@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/terminal_answers.h"
+
 // Called once by console_open, before anything is written: notes whether standard input and
 // output are terminals and saves the input's modes (they are put back at exit too).
 void terminal_open();
@@ -17,10 +19,40 @@ bool terminal_output_is_terminal();
 void terminal_keys_mode();
 void terminal_line_mode();
 
+// What the terminal can show, asked once a run by the first terminal presenter that wants to
+// know, on the presenter thread, in keys mode (so no answer is echoed): the question is written
+// and the answers read here, with one wait of a fraction of a second, so a terminal that never
+// answers (a serial line, a pipe behind a pseudo-terminal) costs no more. Keys typed meanwhile
+// are kept here and count as waiting keys; answers that come after the wait are still taken as
+// answers, not keys. Nothing is asked where TERM says the terminal shows no picture, or where
+// it is the Linux console, which can show neither kind.
+terminal_abilities terminal_ask();
+// For the key watch on standard input (platform/input_watch.cpp), on the drawing thread: the
+// keys waiting, those on the input and those read while a question was out, never an answer;
+// -1 when the input can hold no key (at its end, hung up) and none was kept. Never waits.
+int terminal_input_waiting();
+
+// What the console wrote since it last cleared the screen, and the answer it read (the
+// terminal echoed it), drawing thread. The Linux console ignores the alternate screen, so there
+// the picture's way out clears the screen and writes this again: the banner and the answer
+// are back as on any other terminal.
+void terminal_note_text(const char* data, size_t length);
+void terminal_note_clear();
+
+// The terminal's own description (TERM) says it shows no picture: unset, empty or "dumb" (an
+// editor's shell buffer, a log). The escape stream of a picture would only be noise there.
+bool terminal_is_dumb();
+// TERM is "linux": the Linux text console, whose font has block elements but no braille, and
+// which ignores the alternate screen.
+bool terminal_is_linux_console();
+
 // The picture of a terminal presenter, on the presenter thread: the alternate screen without a
 // cursor, entered once the terminal takes the bytes. False when input and output are not both
-// terminals. Leaving waits a little at most: a terminal whose output is stopped takes nothing.
-bool terminal_enter_picture();
+// terminals, or the terminal is dumb. Leaving waits a little at most: a terminal whose output is
+// stopped takes nothing. A kitty picture is deleted from the terminal's memory too, on every way
+// out (the handlers included).
+enum class terminal_picture { text, sixel, kitty };
+bool terminal_enter_picture(terminal_picture kind = terminal_picture::text);
 void terminal_leave_picture();
 
 // The picture's bytes: as many as the terminal takes now, never waiting; gives the count taken.

@@ -1,4 +1,4 @@
-// The braille presenter. It runs on the presenter thread and reaches the terminal only through
+// The braille presenter (half blocks on the Linux console). It runs on the presenter thread and reaches the terminal only through
 // the terminal owner (platform/terminal.h), which also deals with the signals: a handler that
 // takes the terminal over makes terminal_send take nothing, and after Ctrl-Z, fg or a resize
 // the owner asks for the picture again in full.
@@ -94,7 +94,8 @@ class braille_presenter final : public presenter {
 
   void refit() {
     terminal_size size = terminal_get_size();
-    layout_ = fit_terminal(size.cols, size.rows);
+    // The Linux console's font has block elements, not braille.
+    layout_ = fit_terminal(size.cols, size.rows, terminal_is_linux_console());
     size_t cells = size_t(layout_.cell_cols) * size_t(layout_.cell_rows);
     shown_.assign(cells, terminal_cell{});
     next_.assign(cells, terminal_cell{});

@@ -1,5 +1,6 @@
 // The braille presenter: the screen in Unicode braille on the terminal's alternate screen, for
-// runs where no display is reachable but input and output are a terminal.
+// runs where no display is reachable but input and output are a terminal that shows no pixels;
+// half blocks on the Linux console, whose font has no braille.
 #pragma once
 #include <memory>
 

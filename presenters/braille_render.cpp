@@ -28,7 +28,7 @@ void put_cursor(std::string& out, int line, int column) {
   out += 'H';
 }
 
-void put_cell(std::string& out, terminal_cell cell, int& colour) {
+void put_cell(std::string& out, terminal_cell cell, int& colour, bool blocks) {
   if (cell.dots == 0) {
     out += ' ';  // no background is ever set, so a blank needs no colour
     return;
@@ -40,15 +40,18 @@ void put_cell(std::string& out, terminal_cell cell, int& colour) {
     out += 'm';
     colour = code;
   }
-  unsigned point = 0x2800u + cell.dots;  // U+2800..U+28FF in UTF-8: three bytes
+  constexpr unsigned half_block[4] = {0x20, 0x2580, 0x2584, 0x2588};  // upper, lower, full
+  unsigned point = blocks ? half_block[cell.dots & 3] : 0x2800u + cell.dots;  // three bytes in UTF-8
   out += char(0xE0 | (point >> 12));
   out += char(0x80 | ((point >> 6) & 0x3F));
   out += char(0x80 | (point & 0x3F));
 }
 }  // namespace
 
-terminal_layout fit_terminal(int cols, int rows) {
+terminal_layout fit_terminal(int cols, int rows, bool blocks) {
   terminal_layout layout;
+  layout.blocks = blocks;
+  const int across = blocks ? 1 : 2, down = blocks ? 2 : 4;
   layout.cols = std::max(cols, 0);
   layout.rows = std::max(rows, 0);
   int lines = rows - 1;  // below the status line
@@ -56,7 +59,7 @@ terminal_layout fit_terminal(int cols, int rows) {
   // At region_size pixels a dot the region is one cell, which always fits.
   for (int scale = 1; scale <= region_size; ++scale) {
     int dots = (region_size + scale - 1) / scale;
-    int width = (dots + 1) / 2, height = (dots + 3) / 4;
+    int width = (dots + across - 1) / across, height = (dots + down - 1) / down;
     if (width <= cols && height <= lines) {
       layout.scale = scale;
       layout.cell_cols = width;
@@ -72,6 +75,7 @@ terminal_layout fit_terminal(int cols, int rows) {
 void render_cells(const uint8_t (&pixels)[screen_height][screen_width], const terminal_layout& layout,
                   std::vector<terminal_cell>& cells) {
   const int scale = layout.scale;
+  const int across = layout.blocks ? 1 : 2, down = layout.blocks ? 2 : 4;
   constexpr int x_end = region_left + region_size, y_end = region_top + region_size;
   cells.resize(size_t(layout.cell_cols) * size_t(layout.cell_rows));
   terminal_cell* cell = cells.data();
@@ -79,10 +83,10 @@ void render_cells(const uint8_t (&pixels)[screen_height][screen_width], const te
     for (int cx = 0; cx < layout.cell_cols; ++cx, ++cell) {
       uint32_t count[16] = {};
       uint8_t dots = 0;
-      for (int dy = 0; dy < 4; ++dy) {
-        int y0 = region_top + (cy * 4 + dy) * scale, y1 = std::min(y0 + scale, y_end);
-        for (int dx = 0; dx < 2; ++dx) {
-          int x0 = region_left + (cx * 2 + dx) * scale, x1 = std::min(x0 + scale, x_end);
+      for (int dy = 0; dy < down; ++dy) {
+        int y0 = region_top + (cy * down + dy) * scale, y1 = std::min(y0 + scale, y_end);
+        for (int dx = 0; dx < across; ++dx) {
+          int x0 = region_left + (cx * across + dx) * scale, x1 = std::min(x0 + scale, x_end);
           bool on = false;
           for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
@@ -90,7 +94,7 @@ void render_cells(const uint8_t (&pixels)[screen_height][screen_width], const te
                 on = true;
                 ++count[c];
               }
-          if (on) dots |= dot_bit[dy][dx];
+          if (on) dots |= layout.blocks ? uint8_t(1 << dy) : dot_bit[dy][dx];
         }
       }
       uint8_t colour = 0;  // count[0] stays 0: the first colour seen beats it
@@ -115,10 +119,10 @@ void encode_changes(const std::vector<terminal_cell>& before, const std::vector<
     for (int x = 0; x < width; ++x) {
       if (was[x] == now[x]) continue;
       if (cursor >= 0 && x > cursor && x - cursor <= max_gap)
-        for (int gap = cursor; gap < x; ++gap) put_cell(out, now[gap], colour);
+        for (int gap = cursor; gap < x; ++gap) put_cell(out, now[gap], colour, layout.blocks);
       else if (cursor != x)
         put_cursor(out, layout.top + y, layout.left + x);
-      put_cell(out, now[x], colour);
+      put_cell(out, now[x], colour, layout.blocks);
       cursor = x + 1;
     }
   }

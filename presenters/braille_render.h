@@ -16,8 +16,9 @@ constexpr int region_left = walk_square_left;
 constexpr int region_top = walk_square_top;
 constexpr int region_size = walk_square_size;
 
-// One character cell: braille dots (bit i is dot i+1 of U+2800's numbering) and the colour
-// index they are drawn in; a cell without dots has colour 0.
+// One character cell: braille dots (bit i is dot i+1 of U+2800's numbering), or for block
+// elements the upper (bit 0) and lower (bit 1) half, and the colour index they are drawn in; a
+// cell without dots has colour 0.
 struct terminal_cell {
   uint8_t dots = 0;
   uint8_t colour = 0;
@@ -27,15 +28,18 @@ struct terminal_cell {
 // Where the cells go: the first terminal line is the status line, the picture is centred in
 // the lines below it. SCALE pixels a side make one dot; CELL_COLS x CELL_ROWS cells, the first
 // at terminal column LEFT and line TOP (both from 0). No picture (0 cells) when no line is left.
+// BLOCKS: half blocks (U+2580, U+2584, U+2588), one dot across and two down a cell, for a font
+// with block elements and no braille (the Linux console's).
 struct terminal_layout {
   int cols = 0, rows = 0;
   int scale = 1;
   int cell_cols = 0, cell_rows = 0;
   int left = 0, top = 1;
+  bool blocks = false;
 };
 
 // The smallest whole number of pixels per dot at which the region fits below the status line.
-terminal_layout fit_terminal(int cols, int rows);
+terminal_layout fit_terminal(int cols, int rows, bool blocks = false);
 
 // Fills CELLS (cell_cols * cell_rows, row by row). A dot is on when any pixel under it is set;
 // the cell takes the most common non-zero colour under its dots (the lower index on a tie).

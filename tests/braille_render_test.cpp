@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -234,3 +235,27 @@ TEST(TerminalRender, TheChangesBringTheTerminalToTheNewPicture) {
 }
 
 }  // namespace
+
+// The Linux console's font has block elements and no braille: half blocks, two dots a cell.
+TEST(TerminalRender, HalfBlocksForAFontWithoutBraille) {
+  terminal_layout layout = fit_terminal(80, 25, true);
+  EXPECT_TRUE(layout.blocks);
+  EXPECT_EQ(layout.scale, 5);  // 41 dots a side: 41 cells across, 21 lines below the status
+  EXPECT_EQ(layout.cell_cols, 41);
+  EXPECT_EQ(layout.cell_rows, 21);
+  static uint8_t p[screen_height][screen_width];
+  std::memset(p, 0, sizeof p);
+  p[150][150] = 1;  // dot (20, 20): the upper half of cell (20, 10)
+  p[156][150] = 1;  // dot (20, 21): its lower half
+  p[48][48] = 1;    // dot (0, 0): the upper half of the first cell
+  std::vector<terminal_cell> cells, blank(size_t(41 * 21));
+  render_cells(p, layout, cells);
+  EXPECT_EQ(cells[10 * 41 + 20], (terminal_cell{3, 1}));
+  EXPECT_EQ(cells[0], (terminal_cell{1, 1}));
+  int colour = -1;
+  std::string out;
+  encode_changes(blank, cells, layout, colour, out);
+  EXPECT_NE(out.find("\xe2\x96\x88"), std::string::npos);  // full block
+  EXPECT_NE(out.find("\xe2\x96\x80"), std::string::npos);  // upper half
+  EXPECT_EQ(out.find("\xe2\xa0"), std::string::npos);      // no braille
+}

@@ -20,6 +20,9 @@ BANNER = (b"\x1b[H\x1b[2J"
           b"                           -+- Halvermoss -+-\r\n"
           b"\r\n"
           b"Plotter (Y/N)")
+# What the terminal presenters ask a terminal before they choose: kitty graphics, the cell and
+# text-area sizes in pixels, the device attributes.
+QUESTION = b"\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[14t\x1b[c"
 
 
 def shell_signals():
@@ -49,7 +52,11 @@ class Pty:
     """The program on a pseudo-terminal of its own, in a folder of its own; `then` runs in the
     child before the program (ignored signals, limits, another user)."""
 
-    def __init__(self, env, cwd=None, then=None):
+    def __init__(self, env, cwd=None, then=None, term="xterm"):
+        # A terminal says what it is; with no TERM (term=None and none in env) it says nothing.
+        env = dict(env)
+        if term is not None:
+            env.setdefault("TERM", term)
         self.master, self.slave = os.openpty()
         self.folder = cwd or tempfile.mkdtemp(prefix="mirvane-e2e-")
         self.modes_before = termios.tcgetattr(self.slave)

@@ -4,7 +4,7 @@ import signal
 import subprocess
 import unittest
 
-from harness import BANNER, PROGRAM, Pty, child, plain_env
+from harness import BANNER, PROGRAM, QUESTION, Pty, child, plain_env
 
 PROMPT = b"Plotter (Y/N)"
 # With no display, a terminal on both ends shows the picture: the alternate screen without a
@@ -44,10 +44,12 @@ class Dialogue(unittest.TestCase):
                 run = self.run_pty()
                 run.read_until(PROMPT)
                 run.send(answer)
-                # The echo of the answer, then the picture on the terminal's alternate screen.
+                # The echo of the answer, the question to the terminal (which answers nothing
+                # here), then the picture on the terminal's alternate screen.
                 run.read_until(b"Part:")
                 self.assertTrue(run.output.startswith(
-                    BANNER + answer.replace(b"\r", b"\r\n") + ENTER_PICTURE), run.output[:120])
+                    BANNER + answer.replace(b"\r", b"\r\n") + QUESTION + ENTER_PICTURE),
+                    run.output[:160])
                 run.send(b"q")
                 self.assertEqual(run.wait(), 0)
                 self.assertTrue(run.output.endswith(LEAVE_PICTURE), run.output[-40:])

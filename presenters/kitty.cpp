@@ -1,0 +1,34 @@
+// The kitty graphics presenter: each tile an image of its own id, placed at its cell and
+// replaced, image and placement, when a pixel in it changes. The terminal owner deletes every
+// image on every way out, so none stays in the terminal's memory.
+#include "presenters/kitty.h"
+
+#include "presenters/kitty_encode.h"
+#include "presenters/pixel_presenter.h"
+
+namespace {
+class kitty_presenter final : public pixel_presenter {
+ public:
+  // Images are placed without moving the cursor, so the last line may hold picture too.
+  kitty_presenter() : pixel_presenter(terminal_picture::kitty, 0) {}
+
+ private:
+  bool can_show(const terminal_abilities& abilities) const override { return abilities.kitty; }
+
+  void encode_run(const snapshot& frame, int row, int first, int end, std::string& out) override {
+    for (int tx = first; tx < end; ++tx) {
+      int width, height;
+      render_run(frame, row, tx, tx + 1, width, height);
+      put_tile_cursor(tx, row, out);
+      kitty_encode(uint32_t(1 + row * layout_.tiles_across + tx), pixels_.data(), width, height, out);
+    }
+  }
+
+  // Images are kept apart from the text: clearing the screen leaves them.
+  void encode_clear(std::string& out) override { kitty_delete_all(out); }
+  // An empty last chunk ends a transfer in pieces; quietly, whatever it ends.
+  void encode_abort(std::string& out) override { out += "\033\\\033_Gq=2,m=0;\033\\"; }
+};
+}  // namespace
+
+std::unique_ptr<presenter> make_kitty_presenter() { return std::make_unique<kitty_presenter>(); }

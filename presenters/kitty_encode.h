@@ -1,0 +1,17 @@
+// The kitty presenter's pure part: colour indices in, the kitty graphics commands that show
+// them out. No terminal here.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Appends to OUT the commands that put image ID (one placement, replacing any earlier image and
+// placement of that id) of WIDTH x HEIGHT pixels of the 16-colour palette (PIXELS row by row)
+// at the cursor's cell, without moving the cursor and without an answer from the terminal:
+// RGB, zlib-compressed, in base64 chunks of at most 4096 bytes.
+void kitty_encode(uint32_t id, const uint8_t* pixels, int width, int height, std::string& out);
+
+// Appends the command that deletes every image and placement, quietly.
+void kitty_delete_all(std::string& out);
+
+// Base64 of DATA, appended (exposed for the tests).
+void base64_append(const uint8_t* data, size_t length, std::string& out);

@@ -1,0 +1,144 @@
+// The sixel and kitty presenters' common part, on the presenter thread. Like the braille
+// presenter it reaches the terminal only through the terminal owner, which asks the question,
+// owns the answers and puts the terminal back on every way out.
+#include "presenters/pixel_presenter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "platform/frames.h"
+
+namespace {
+// At most 30 frames a second, as braille: every other snapshot of the 60.
+constexpr int64_t min_frame_gap_ns = 1'000'000'000 / 30 - 4'000'000;
+
+void put_number(std::string& out, int value) {
+  char digits[12];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+}  // namespace
+
+pixel_presenter::~pixel_presenter() {
+  if (opened_) terminal_leave_picture();
+}
+
+bool pixel_presenter::open() {
+  abilities_ = terminal_ask();
+  if (!can_show(abilities_)) return false;
+  refit();
+  if (layout_.width == 0) return false;  // no cell size known, or no line below the first
+  if (!terminal_enter_picture(kind_)) return false;
+  opened_ = true;
+  return true;
+}
+
+void pixel_presenter::show(const snapshot& frame) {
+  std::memcpy(latest_.get(), &frame, sizeof frame);
+  latest_waiting_ = true;
+  draw_latest();
+}
+
+void pixel_presenter::continue_output() {
+  flush();
+  draw_latest();
+}
+
+presenter_event pixel_presenter::poll_events() {
+  return terminal_lost() ? presenter_event::display_lost : presenter_event::none;
+}
+
+// The cell size from the window size's pixel fields, else from the terminal's answers.
+void pixel_presenter::refit() {
+  terminal_size size = terminal_get_size();
+  int cell_w = size.width_px / size.cols, cell_h = size.height_px / size.rows;
+  if (cell_w <= 0 || cell_h <= 0) {
+    cell_w = abilities_.cell_width_px;
+    cell_h = abilities_.cell_height_px;
+  }
+  if ((cell_w <= 0 || cell_h <= 0) && abilities_.text_width_px > 0) {
+    cell_w = abilities_.text_width_px / size.cols;
+    cell_h = abilities_.text_height_px / size.rows;
+  }
+  layout_ = fit_pixels(size.cols, size.rows, cell_w, cell_h, spare_lines_);
+  dirty_.assign(size_t(layout_.tiles_across) * size_t(layout_.tiles_down), 1);
+  repaint_ = true;
+}
+
+void pixel_presenter::put_tile_cursor(int tx, int ty, std::string& out) const {
+  out += "\033[";
+  put_number(out, layout_.row + ty + 1);
+  out += ';';
+  put_number(out, layout_.col + tx * tile_cols + 1);
+  out += 'H';
+}
+
+void pixel_presenter::render_run(const snapshot& frame, int row, int first, int end, int& width,
+                                 int& height) {
+  width = (end - first) * layout_.tile_width;
+  height = layout_.cell_height;
+  render_pixels(frame.pixels, layout_, first * layout_.tile_width, row * layout_.cell_height, width,
+                height, pixels_);
+}
+
+// Only the tiles with a changed pixel, from the newest snapshot, once the terminal has taken
+// the last frame: a terminal slower than the growth gets fewer frames, never older ones.
+void pixel_presenter::draw_latest() {
+  if (terminal_lost()) return;
+  if (terminal_take_resize()) {
+    refit();
+    latest_waiting_ = true;
+  }
+  if (terminal_take_repaint()) {
+    repaint_ = true;
+    latest_waiting_ = true;
+  }
+  if (!latest_waiting_) return;
+  bool cut = false;  // the terminal was given part of an image
+  if (repaint_) {
+    cut = sent_ > 0 && sent_ < out_.size();
+    out_.clear();
+    sent_ = 0;
+  }
+  if (sent_ < out_.size()) return;
+  int64_t now = monotonic_ns();
+  if (!repaint_ && now - last_draw_ns_ < min_frame_gap_ns) return;
+  last_draw_ns_ = now;
+  latest_waiting_ = false;
+  const snapshot& frame = *latest_;
+  out_.clear();
+  sent_ = 0;
+  if (repaint_) {
+    if (cut) encode_abort(out_);
+    encode_clear(out_);
+    out_ += "\033[H\033[2J";
+    std::memcpy(shown_->pixels, frame.pixels, sizeof frame.pixels);
+    std::fill(dirty_.begin(), dirty_.end(), 1);
+    repaint_ = false;
+  } else {
+    find_changes(frame.pixels, shown_->pixels, rects_);
+    for (const pixel_rect& r : rects_) mark_tiles(layout_, r.x, r.y, r.width, r.height, dirty_);
+  }
+  for (int ty = 0; ty < layout_.tiles_down; ++ty) {
+    uint8_t* row = &dirty_[size_t(ty) * layout_.tiles_across];
+    for (int tx = 0; tx < layout_.tiles_across;) {
+      if (!row[tx]) {
+        ++tx;
+        continue;
+      }
+      int end = tx;
+      while (end < layout_.tiles_across && row[end]) row[end++] = 0;
+      encode_run(frame, ty, tx, end, out_);
+      tx = end;
+    }
+  }
+  flush();
+}
+
+void pixel_presenter::flush() {
+  sent_ += terminal_send(out_.data() + sent_, out_.size() - sent_);
+  if (terminal_lost()) {
+    out_.clear();
+    sent_ = 0;
+  }
+}

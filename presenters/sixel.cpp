@@ -1,0 +1,38 @@
+// The sixel presenter: each run of changed tiles one sixel image, drawn at its cell.
+#include "presenters/sixel.h"
+
+#include <algorithm>
+
+#include "presenters/pixel_presenter.h"
+#include "presenters/sixel_encode.h"
+
+namespace {
+// Terminals cap a sixel image's size (xterm at 1000 pixels a side by default): a run of tiles
+// is cut into images no wider than this.
+constexpr int widest_image = 960;
+
+class sixel_presenter final : public pixel_presenter {
+ public:
+  // The last line stays free: an image reaching it moves the cursor past it, scrolling.
+  sixel_presenter() : pixel_presenter(terminal_picture::sixel, 1) {}
+
+ private:
+  bool can_show(const terminal_abilities& abilities) const override { return abilities.sixel; }
+
+  void encode_run(const snapshot& frame, int row, int first, int end, std::string& out) override {
+    const int most = std::max(1, widest_image / layout_.tile_width);
+    for (int tx = first; tx < end; tx += most) {
+      int width, height;
+      render_run(frame, row, tx, std::min(end, tx + most), width, height);
+      put_tile_cursor(tx, row, out);
+      sixel_encode(pixels_.data(), width, height, out);
+    }
+  }
+
+  // Clearing the screen clears its sixel images too.
+  void encode_clear(std::string&) override {}
+  void encode_abort(std::string& out) override { out += "\033\\"; }
+};
+}  // namespace
+
+std::unique_ptr<presenter> make_sixel_presenter() { return std::make_unique<sixel_presenter>(); }

@@ -1,0 +1,76 @@
+// The terminal's answers picked out of its input, keys kept apart in the order typed.
+#include "platform/terminal_answers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct read_result {
+  terminal_abilities abilities;
+  std::string keys;
+};
+
+read_result read_all(std::string_view input) {
+  read_result result;
+  answer_reader reader;
+  for (char c : input) reader.take(c, result.abilities, result.keys);
+  reader.finish(result.keys);
+  return result;
+}
+}  // namespace
+
+TEST(TerminalAnswers, AnswersAreTakenAndKeysKeptInOrder) {
+  struct {
+    const char* input;
+    bool answered, kitty, sixel;
+    int cell_w, cell_h, text_w, text_h;
+    const char* keys;
+  } cases[] = {
+      // xterm -ti vt340: no kitty answer, sixel in the attributes, sizes reported.
+      {"\033[6;13;6t\033[4;585;720t\033[?63;1;2;4;6;9;15;16;22;28c", true, false, true, 6, 13, 720, 585, ""},
+      // kitty: graphics OK, no sixel.
+      {"\033_Gi=31;OK\033\\\033[6;20;10t\033[?62;c", true, true, false, 10, 20, 0, 0, ""},
+      // a kitty answer that refuses; xterm -ti vt100 attributes.
+      {"\033_Gi=31;ENOTSUPPORTED:no\033\\\033[?1;2c", true, false, false, 0, 0, 0, 0, ""},
+      // the class number 4 is not sixel, only a 4 after it
+      {"\033[?4;6c", true, false, false, 0, 0, 0, 0, ""},
+      // keys before, between and after the answers; an arrow key is a key
+      {"a\033[6;13;6tb\033[A\033[?63;4cq", true, false, true, 6, 13, 0, 0, "ab\033[Aq"},
+      // nothing answered: all keys, a lone Escape at the end among them
+      {"xy\033", false, false, false, 0, 0, 0, 0, "xy\033"},
+      // Alt-x, and a report with a size of 0 is no answer
+      {"\033x\033[6;0;0t", false, false, false, 0, 0, 0, 0, "\033x\033[6;0;0t"},
+      // another program's graphics answer is not ours
+      {"\033_Gi=7;OK\033\\", false, false, false, 0, 0, 0, 0, "\033_Gi=7;OK\033\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
+    read_result r = read_all(c.input);
+    EXPECT_EQ(r.abilities.answered, c.answered);
+    EXPECT_EQ(r.abilities.kitty, c.kitty);
+    EXPECT_EQ(r.abilities.sixel, c.sixel);
+    EXPECT_EQ(r.abilities.cell_width_px, c.cell_w);
+    EXPECT_EQ(r.abilities.cell_height_px, c.cell_h);
+    EXPECT_EQ(r.abilities.text_width_px, c.text_w);
+    EXPECT_EQ(r.abilities.text_height_px, c.text_h);
+    EXPECT_EQ(r.keys, c.keys);
+  }
+}
+
+TEST(TerminalAnswers, AnAnswerSplitAcrossReadsIsStillOne) {
+  terminal_abilities abilities;
+  std::string keys;
+  answer_reader reader;
+  std::string_view input = "\033[?63;4c";
+  for (char c : input.substr(0, 3)) reader.take(c, abilities, keys);
+  EXPECT_FALSE(abilities.answered);
+  for (char c : input.substr(3)) reader.take(c, abilities, keys);
+  EXPECT_TRUE(abilities.sixel);
+  EXPECT_EQ(keys, "");
+}
+
+TEST(TerminalAnswers, AnEndlessSequenceIsKeysNotAnAnswer) {
+  std::string input = "\033_G" + std::string(200, 'x');
+  read_result r = read_all(input);
+  EXPECT_EQ(r.keys, input);
+  EXPECT_FALSE(r.abilities.kitty);
+}
