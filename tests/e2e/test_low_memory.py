@@ -4,6 +4,7 @@ stop fitting one after another, and a stack too small for the window's libraries
 import os
 import resource
 import signal
+import tempfile
 import time
 import unittest
 
@@ -25,10 +26,12 @@ class LowMemory(XvfbTestCase):
     def run_once(self, display, limit):
         """A run answered Y and ended by a key a moment later; its exit status, output and
         whether the terminal's modes were put back."""
-        run = Pty(plain_env(display), then=limit)
-        self.addCleanup(run.close)
-        with open(os.path.join(run.folder, "LPT1"), "wb"):
+        # The capture is there before the program starts: it binds the port at once.
+        folder = tempfile.mkdtemp(prefix="mirvane-e2e-")
+        with open(os.path.join(folder, "LPT1"), "wb"):
             pass
+        run = Pty(plain_env(display), cwd=folder, then=limit)
+        self.addCleanup(run.close)
         run.read_until(b"Plotter (Y/N)", 5)
         run.send(b"y\r")
         run.drain(1.0)
@@ -53,7 +56,7 @@ class LowMemory(XvfbTestCase):
                     self.assertNotIn(b"terminate called", output)
                     self.assertTrue(modes_back)
                     self.assertEqual(output.count(ENTER_PICTURE), output.count(LEAVE_PICTURE))
-                    self.assertTrue(capture.startswith(START_UP), capture[:40])
+                    self.assertTrue(capture.startswith(START_UP), (code, capture[:40], output[-200:]))
                     if code == 1:
                         self.assertNotIn(ENTER_PICTURE, output)
                         self.assertEqual(capture, START_UP)
