@@ -91,7 +91,7 @@ class window_presenter final : public presenter {
     // Whole pixels on a HiDPI Wayland output too: the surface then has the output's pixels.
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fit.shown_width,
                                fit.shown_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) return refuse(SDL_GetError());
+    if (!window_) return refuse(window_why(SDL_GetError()));
     window_connection_attach(window_, system_);
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<uint32_t*>(window_icon_pixels), window_icon_size, window_icon_size, 32,
@@ -103,7 +103,7 @@ class window_presenter final : public presenter {
                              std::min(screen_height, fit.shown_height));
     if (system_ == window_system::x11) wait_for_expose();
     if (window_connection_lost()) return false;
-    return attach_surface() || refuse(surface_error_);
+    return attach_surface() || refuse(window_why(surface_error_));
   }
 
   // The first frame goes through put as every later one: on X only what is not black, as
@@ -185,7 +185,11 @@ class window_presenter final : public presenter {
   bool attach_surface() {
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) {
-      surface_error_ = SDL_GetError();
+      // SDL 2 draws windows in 15 bits a pixel or more; it tells an 8-bit display only as
+      // an unknown format.
+      uint32_t format = SDL_GetWindowPixelFormat(window_);
+      surface_error_ = SDL_BITSPERPIXEL(format) < 15 ? "the display has 256 colours or fewer; the "
+                       "window needs 15-bit colour or more" : SDL_GetError();
       return false;
     }
     target_.pixels = static_cast<uint8_t*>(surface_->pixels);

@@ -87,6 +87,8 @@ bool window_info(SDL_Window* window, SDL_SysWMinfo& info) {
   return SDL_GetWindowWMInfo(window, &info);
 }
 
+std::string started_on;  // the display SDL's video runs on, as a person would name it
+
 void describe(std::string& why, const char* system, const char* name, const std::string& reason) {
   if (!why.empty()) why += "; ";
   why += std::string(system) + " display " + name + ": " + reason;
@@ -99,16 +101,20 @@ window_system window_video_start(std::string& why) {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (x && *x) {
+    started_on = std::string("X display ") + x;
     if (start_driver("x11")) return window_system::x11;
     describe(why, "X", x, SDL_GetError());
   }
   if (wayland && *wayland) {
     std::string unusable = wayland_unusable();
+    started_on = std::string("Wayland display ") + wayland;
     if (unusable.empty() && start_driver("wayland")) return window_system::wayland;
     describe(why, "Wayland", wayland, unusable.empty() ? SDL_GetError() : unusable);
   }
   return window_system::none;
 }
+
+std::string window_why(const std::string& reason) { return started_on + ": " + reason; }
 
 void window_connection_attach(SDL_Window* window, window_system system) {
   SDL_SysWMinfo info;

@@ -14,6 +14,9 @@ enum class window_system { none, x11, wayland };
 // empty when none is set).
 window_system window_video_start(std::string& why);
 
+// REASON, a window could not open on the display video started on, said with the display's name.
+std::string window_why(const std::string& reason);
+
 // Once the window exists: its connection watched for loss and, on X, its background black and
 // painted by the server, everywhere at once.
 void window_connection_attach(SDL_Window* window, window_system system);

@@ -123,13 +123,13 @@ def wait_for_picture(run, timeout=10.0):
 
 
 @contextlib.contextmanager
-def xvfb(width=1280, height=1024, server_out=None, extra=()):
+def xvfb(width=1280, height=1024, server_out=None, extra=(), depth=24):
     """A virtual X display of the test's own; yields its name, e.g. ':97'. With server_out,
     a list, the server's process is put in it, for a test that stops or kills it; extra
     arguments go to the server (e.g. to leave out an extension)."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                               "%dx%dx24" % (width, height), "-nolisten", "tcp", *extra],
+                               "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", *extra],
                               pass_fds=[write_end], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     os.close(write_end)
