@@ -31,6 +31,7 @@
 #include "presenters/scaled_copy.h"
 #include "presenters/window.h"
 #include "presenters/window_connection.h"
+#include "presenters/window_wayland.h"
 
 namespace {
 constexpr char title[] = "Mirvane Fractal Generator";
@@ -65,7 +66,11 @@ class window_presenter final : public presenter {
   ~window_presenter() override {
     // Nothing more on a dead connection: closing it would only meet the error again, and
     // SDL_Quit closes SDL's other connection too. The server has dropped the window anyway.
-    if (window_connection_lost()) return;
+    if (window_connection_lost()) {
+      (void)canvas_.release();  // its buffers went with the connection
+      return;
+    }
+    canvas_.reset();  // before the surface it is attached to
     if (window_) SDL_DestroyWindow(window_);
     if (system_ != window_system::none) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
@@ -93,6 +98,7 @@ class window_presenter final : public presenter {
                                fit.shown_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return refuse(window_why(SDL_GetError()));
     window_connection_attach(window_, system_);
+    if (system_ == window_system::wayland) canvas_ = wayland_canvas::make(window_);
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<uint32_t*>(window_icon_pixels), window_icon_size, window_icon_size, 32,
             window_icon_size * 4, SDL_PIXELFORMAT_ARGB8888)) {
@@ -110,6 +116,7 @@ class window_presenter final : public presenter {
   // the server has painted the rest.
   void show(const snapshot& frame) override {
     if (window_connection_lost()) return;
+    if (canvas_ && canvas_->busy()) return;  // the compositor holds both buffers: a frame later
     if (!shown_valid_) {
       std::memcpy(shown_, frame.pixels, sizeof shown_);
       shown_valid_ = true;
@@ -129,7 +136,7 @@ class window_presenter final : public presenter {
     if (resized_) {
       resized_ = false;
       redraw_all();
-    } else if (exposed_.width > 0 && surface_) {
+    } else if (exposed_.width > 0 && target_.pixels) {
       repaint(exposed_);
     }
     bool key = key_;
@@ -183,6 +190,20 @@ class window_presenter final : public presenter {
 
   // The window surface at the window's present size, cleared, the last frame shown drawn in.
   bool attach_surface() {
+    target_.pixels = nullptr;
+    if (canvas_) {
+      if (!canvas_->resize(palette[0])) {
+        surface_error_ = "no shared memory for the window";
+        return false;
+      }
+      target_.pixels = canvas_->pixels();
+      target_.pitch = canvas_->pitch();
+      target_.bytes_per_pixel = 4;
+      for (int i = 0; i < 16; ++i) target_.colours[i] = palette[i] & 0xFFFFFF;
+      fit_target(target_, canvas_->width(), canvas_->height());
+      if (shown_valid_) scaled_copy(shown_, {0, 0, screen_width, screen_height}, target_);
+      return true;
+    }
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) {
       // SDL 2 draws windows in 15 bits a pixel or more; it tells an 8-bit display only as
@@ -208,6 +229,10 @@ class window_presenter final : public presenter {
   // it black and only the rest is sent.
   void redraw_all() {
     if (!attach_surface()) return;
+    if (canvas_) {
+      canvas_->put({{0, 0, canvas_->width(), canvas_->height()}});
+      return;
+    }
     if (system_ != window_system::x11) {
       SDL_UpdateWindowSurface(window_);
       return;
@@ -219,6 +244,7 @@ class window_presenter final : public presenter {
   // What is not black of the frame shown, within AREA of the window (which the server has
   // painted black): from the surface, which holds the frame already.
   void repaint(const pixel_rect& area) {
+    if (canvas_) return;  // the compositor keeps what it was given
     if (system_ != window_system::x11) {
       SDL_UpdateWindowSurface(window_);
       return;
@@ -233,20 +259,27 @@ class window_presenter final : public presenter {
       int y2 = std::min(out.y + out.height, area.y + area.height);
       if (out.width > 0 && x2 > x1 && y2 > y1) on_display_.push_back({x1, y1, x2 - x1, y2 - y1});
     }
-    if (!on_display_.empty())
-      SDL_UpdateWindowSurfaceRects(window_, on_display_.data(), int(on_display_.size()));
+    send();
   }
 
   void put(const std::vector<pixel_rect>& rects) {
-    if (!surface_ && !attach_surface()) return;
+    if (!target_.pixels && !attach_surface()) return;
     on_display_.clear();
     for (const pixel_rect& rect : rects) {
       scaled_copy(shown_, rect, target_);
       pixel_rect out = scaled_rect(rect, target_);
-      if (out.width > 0) on_display_.push_back({out.x, out.y, out.width, out.height});
+      if (out.width > 0) on_display_.push_back(out);
     }
-    if (!on_display_.empty())
-      SDL_UpdateWindowSurfaceRects(window_, on_display_.data(), int(on_display_.size()));
+    send();
+  }
+
+  // The rectangles in on_display_, from what is drawn, to the display.
+  void send() {
+    if (on_display_.empty()) return;
+    if (canvas_) return canvas_->put(on_display_);
+    sdl_rects_.clear();
+    for (const pixel_rect& r : on_display_) sdl_rects_.push_back({r.x, r.y, r.width, r.height});
+    SDL_UpdateWindowSurfaceRects(window_, sdl_rects_.data(), int(sdl_rects_.size()));
   }
 
   window_system system_ = window_system::none;
@@ -258,7 +291,9 @@ class window_presenter final : public presenter {
   uint8_t black_[screen_height][screen_width];  // a black frame, to find what is not black
   bool shown_valid_ = false;
   std::vector<pixel_rect> changes_;
-  std::vector<SDL_Rect> on_display_;
+  std::vector<pixel_rect> on_display_;  // window pixels
+  std::vector<SDL_Rect> sdl_rects_;
+  std::unique_ptr<wayland_canvas> canvas_;  // on Wayland: our own buffers, not SDL's surface
   pixel_rect exposed_;  // the part of the window the display asked for since the last poll
   bool key_ = false, resized_ = false;
 };
