@@ -61,6 +61,15 @@ void say_no_window(const std::string& why) {
   (void)written;  // nothing more to say it with
 }
 
+// The window's size for a display whose usable part is USABLE, SCALE display pixels to a unit
+// of the window's size: the largest whole scale that fits, or the screen shrunk to fit.
+pixel_target window_fit(const SDL_Rect& usable, int scale) {
+  pixel_target fit;
+  fit_target(fit, usable.w / scale, usable.h / scale);
+  if (fit.scale > 1) fit_target(fit, screen_width * fit.scale, screen_height * fit.scale);
+  return fit;
+}
+
 class window_presenter final : public presenter {
  public:
   ~window_presenter() override {
@@ -87,16 +96,25 @@ class window_presenter final : public presenter {
     // has no other surface to give.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, system_ == window_system::x11 ? "0" : "1");
 
-    pixel_target fit;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      fit_target(fit, usable.w, usable.h);
-      if (fit.scale > 1) fit_target(fit, screen_width * fit.scale, screen_height * fit.scale);
-    }
-    // Whole pixels on a HiDPI Wayland output too: the surface then has the output's pixels.
+    SDL_Rect usable{0, 0, screen_width, screen_height};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    pixel_target fit = window_fit(usable, 1);
+    // Whole pixels on a HiDPI Wayland output too: the window has the output's pixels, and its
+    // size is in the compositor's units, the display's pixels divided by its scale.
+    // On Wayland the window is shown once it has that size, so that the compositor places it
+    // at the size it keeps.
+    const Uint32 hidden = system_ == window_system::wayland ? SDL_WINDOW_HIDDEN : 0;
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fit.shown_width,
-                               fit.shown_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               fit.shown_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | hidden);
     if (!window_) return refuse(window_why(SDL_GetError()));
+    int units = 0, pixels = 0, unused = 0;
+    SDL_GetWindowSize(window_, &units, &unused);
+    SDL_GetWindowSizeInPixels(window_, &pixels, &unused);
+    if (units > 0 && pixels / units > 1) {
+      fit = window_fit(usable, pixels / units);
+      SDL_SetWindowSize(window_, fit.shown_width, fit.shown_height);
+    }
+    if (hidden) SDL_ShowWindow(window_);
     window_connection_attach(window_, system_);
     if (system_ == window_system::wayland) canvas_ = wayland_canvas::make(window_);
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(

@@ -132,13 +132,17 @@ void wayland_canvas::put(const std::vector<pixel_rect>& rects) {
   into.whole = false;
   into.lacks.clear();
   into.attached = true;
-  wl_surface_attach(surface_, into.handle, 0, 0);
-  // Damage in buffer pixels where the compositor takes it (wl_surface version 4), else in
-  // the surface's own units, which a scaled buffer divides.
-  const bool in_pixels = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= 4;
+  // On a HiDPI output the window has more pixels than its size in the compositor's units, and
+  // SDL sets no buffer scale for a window it does not draw itself: the buffer says so here.
+  const uint32_t version = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_));
   int logical = 0, unused = 0;
   SDL_GetWindowSize(window_, &logical, &unused);
-  const int scale = in_pixels || logical <= 0 ? 1 : std::max(1, width_ / logical);
+  const int scale = logical > 0 ? std::max(1, width_ / logical) : 1;
+  if (version >= 3) wl_surface_set_buffer_scale(surface_, scale);
+  wl_surface_attach(surface_, into.handle, 0, 0);
+  // Damage in buffer pixels where the compositor takes it (wl_surface version 4), else in
+  // the surface's own units, which the buffer scale divides.
+  const bool in_pixels = version >= 4;
   for (const pixel_rect& r : rects) {
     if (in_pixels)
       wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
