@@ -9,9 +9,10 @@
 // resize send only what is not black: over ssh -X at 1 MB/s the first picture takes a fraction
 // of a second instead of the five a whole frame at scale 2 takes.
 //
-// On Wayland, SDL 2.26 gives a window surface only through a texture of its renderer: each put
-// uploads the changed rows and presents the whole window, and the compositor maps the window
-// only once that first frame is committed (there is no expose to wait for).
+// On Wayland the window draws into shared-memory buffers of its own on SDL's surface
+// (window_wayland.cpp) and hands the compositor the same rectangles; the compositor maps the
+// window once that first frame is committed, so there is no expose to wait for. Where the
+// compositor offers no shared memory, SDL's renderer texture stands in, at a core's cost.
 //
 // Measured under Xvfb at scale 2 in steady state (make bench): through an SDL renderer and a
 // GL streaming texture, as the window was shown before, software rendering redraws and sends
