@@ -232,3 +232,30 @@ def close_window(display, window):
     x11.XSendEvent(dpy, int(window), 0, 0, ctypes.byref(event))
     x11.XFlush(dpy)
     x11.XCloseDisplay(dpy)
+
+
+def cover_and_uncover(display, x, y, width, height, seconds=0.3):
+    """Maps a window of another client over the given part of the screen for a moment, then
+    takes it away: what lay under it is exposed and must be drawn again."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                        ctypes.c_ulong]
+    for name in ("XMapRaised", "XDestroyWindow"):
+        getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    cover = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), x, y, width, height, 0, 0,
+                                    0xFFFFFF)
+    x11.XMapRaised(dpy, cover)
+    x11.XSync(dpy, 0)
+    time.sleep(seconds)
+    x11.XDestroyWindow(dpy, cover)
+    x11.XSync(dpy, 0)
+    x11.XCloseDisplay(dpy)

@@ -6,8 +6,9 @@ import tempfile
 import time
 import unittest
 
-from harness import (PROGRAM, Pty, XvfbTestCase, child, close_window, find_window, plain_env,
-                     press_key, screenshot, wait_for_picture, window_geometry, xvfb)
+from harness import (PROGRAM, Pty, XvfbTestCase, child, close_window, cover_and_uncover,
+                     find_window, plain_env, press_key, screenshot, wait_for_picture,
+                     window_geometry, xvfb)
 
 BLUE = (0, 0, 0xAA)
 BLACK = (0, 0, 0)
@@ -88,6 +89,21 @@ class Window(XvfbTestCase):
                 os.kill(run.proc.pid, sig)
                 self.assertEqual(run.wait(), -sig)
                 self.assertEqual(run.modes(), run.modes_before)
+
+    def test_a_covered_part_is_drawn_again_once_uncovered(self):
+        # The growth is over within a second: from then on the picture below the status line
+        # stays as it is, so what comes back must be what was there.
+        run, window = self.start()
+        x, y, width, height = window_geometry(self.display, window)
+        time.sleep(1.5)
+        _, _, before = screenshot(self.display, window)
+        cover_and_uncover(self.display, x + 200, y + 200, 300, 300)
+        time.sleep(0.3)
+        _, _, after = screenshot(self.display, window)
+        self.assertEqual(after[40:], before[40:])  # below the status strip, at scale 2
+        self.assertIn(BLUE, [colour for row in after[200:500] for colour in row[200:500]])
+        press_key(self.display, window)
+        self.assertEqual(run.wait(), 0)
 
     def test_a_hundred_runs_in_a_row_all_get_their_window(self):
         # The key is typed before the window is asked for, so each run ends after its first
