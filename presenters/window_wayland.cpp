@@ -28,14 +28,12 @@ const wl_registry_listener registry_listener = {on_global, on_global_remove};
 
 struct wayland_canvas::buffer {
   wl_buffer* handle = nullptr;
-  uint8_t* memory = nullptr;
-  size_t size = 0;
-  bool attached = false;  // the compositor's until it releases it
-  bool whole = true;      // lacks everything
+  uint8_t* memory = nullptr;  // in the canvas's mapping of the pool
+  bool attached = false;      // the compositor's until it releases it
+  bool whole = true;          // lacks everything
   std::vector<pixel_rect> lacks;
   ~buffer() {
     if (handle) wl_buffer_destroy(handle);
-    if (memory) munmap(memory, size);
   }
 };
 
@@ -75,6 +73,8 @@ wayland_canvas::~wayland_canvas() {
 
 void wayland_canvas::drop_buffers() {
   for (auto& b : buffers_) b.reset();
+  if (pool_memory_) munmap(pool_memory_, pool_size_);
+  pool_memory_ = nullptr;
 }
 
 bool wayland_canvas::resize(uint32_t value) {
@@ -86,14 +86,19 @@ bool wayland_canvas::resize(uint32_t value) {
   const size_t size = image_.size();
   int fd = memfd_create("mirvane-window", MFD_CLOEXEC);
   if (fd < 0) return false;
-  bool made = ftruncate(fd, off_t(size * 2)) == 0;
-  wl_shm_pool* pool = made ? wl_shm_create_pool(shm_, fd, int32_t(size * 2)) : nullptr;
+  // One mapping for both: the second buffer starts where no page need begin.
+  void* memory = ftruncate(fd, off_t(size * 2)) == 0
+                     ? mmap(nullptr, size * 2, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                     : MAP_FAILED;
+  wl_shm_pool* pool = nullptr;
+  if (memory != MAP_FAILED) {
+    pool_memory_ = static_cast<uint8_t*>(memory);
+    pool_size_ = size * 2;
+    pool = wl_shm_create_pool(shm_, fd, int32_t(size * 2));
+  }
   for (int i = 0; i < 2 && pool; ++i) {
     auto b = std::make_unique<buffer>();
-    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, off_t(size) * i);
-    if (memory == MAP_FAILED) break;
-    b->memory = static_cast<uint8_t*>(memory);
-    b->size = size;
+    b->memory = pool_memory_ + size * size_t(i);
     b->handle = wl_shm_pool_create_buffer(pool, int32_t(size) * i, width_, height_, pitch(), WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(b->handle, &buffer_listener, b.get());
     buffers_[i] = std::move(b);

@@ -41,5 +41,7 @@ class wayland_canvas {
   struct wl_shm* shm_ = nullptr;
   int width_ = 0, height_ = 0;
   std::vector<uint8_t> image_;
+  uint8_t* pool_memory_ = nullptr;  // both buffers' shared memory, mapped once
+  size_t pool_size_ = 0;
   std::unique_ptr<buffer> buffers_[2];
 };

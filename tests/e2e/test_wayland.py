@@ -18,16 +18,19 @@ ANSWERED = b"Plotter (Y/N)n\r\n"
 
 
 @contextlib.contextmanager
-def weston(x_display=None):
+def weston(x_display=None, shell="desktop-shell.so", size=(1024, 768)):
     """A weston of the test's own: on x_display through its X11 backend, else headless (no
-    seat). Yields (process, the environment a Wayland client needs to reach it)."""
+    seat), with the given shell and output size. Yields (process, the environment a Wayland client needs to
+    reach it)."""
     runtime = tempfile.mkdtemp(prefix="mirvane-wayland-")  # private, as a runtime folder must be
     name = "mirvane-%d" % os.getpid()
     env = plain_env(x_display)
     env["XDG_RUNTIME_DIR"] = runtime
-    backend = ["--backend=x11-backend.so", "--use-pixman", "--width=1024", "--height=768"] \
+    backend = ["--backend=x11-backend.so", "--use-pixman", "--width=%d" % size[0],
+               "--height=%d" % size[1]] \
         if x_display else ["--backend=headless-backend.so"]
-    server = subprocess.Popen(["weston", *backend, "--socket=" + name, "--idle-time=0"], env=env,
+    server = subprocess.Popen(["weston", *backend, "--shell=" + shell, "--socket=" + name,
+                               "--idle-time=0"], env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         end = time.monotonic() + 15
@@ -100,6 +103,23 @@ class Wayland(unittest.TestCase):
             subprocess.run(["xdotool", "key", "space"], env=plain_env(display), check=True)
             self.assert_ends_within_a_second(run, 0)
             self.assertTrue(run.output.endswith(ANSWERED), run.output[-200:])
+
+    def test_a_window_the_compositor_resizes_shows_the_screen_afresh_at_its_new_size(self):
+        # The kiosk shell gives every window the whole output, 1400 x 1000, where it opened at
+        # 640 x 480: the screen then stands in its middle at scale 2, black around it.
+        with xvfb(1400, 1000) as display, weston(display, "kiosk-shell.so", (1400, 1000)) as (_, client):
+            run = self.start(client)
+            wait_for_picture(run)
+            time.sleep(1.5)
+            self.assertNotIn(b"\x1b[?1049h", run.output)
+            seed = ((1400 - 1280) // 2 + 300, (1000 - 960) // 2 + 300)
+            blue = blue_pixels(display)
+            self.assertTrue({seed, (seed[0] + 1, seed[1] + 1)} <= set(blue))  # a pixel of 2 x 2
+            self.assertGreater(len(blue), 4 * 300)
+            for x, y in blue:
+                self.assertLessEqual((x - seed[0]) ** 2 + (y - seed[1]) ** 2, 203 ** 2, (x, y))
+            subprocess.run(["xdotool", "key", "space"], env=plain_env(display), check=True)
+            self.assert_ends_within_a_second(run, 0)
 
     def test_a_killed_compositor_ends_the_run_and_says_so(self):
         with xvfb() as display, weston(display) as (server, client):
