@@ -39,11 +39,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mirvane_bench: the memory presenter did not open\n");
     return 1;
   }
-  Presenting by_rects, by_texture;
+  Presenting by_rects, by_texture, on_wayland;
   WholeProgram whole;
+  std::string wayland_note = display_note;
   if (window) {
     by_rects = steady_presenting(only(make_window_presenter), 2.0);
     by_texture = steady_presenting(only(make_texture_presenter), 2.0);
+    on_wayland = wayland_presenting(2.0, wayland_note);
     whole = whole_program_runs(7);
   }
   release_display();
@@ -131,6 +133,18 @@ int main(int argc, char** argv) {
     else
       std::printf("| %d. %s terminal, steady state | skipped: %s | | | |\n", row++, t.name, run.note.c_str());
   }
+  if (slow.ok)
+    std::printf("| 15. first picture over a slow link | %.2f s after the answer | within a second | %.2f s | %s |\n",
+                slow.first_frame, slow.first_frame, verdict(slow.first_frame <= 1.0));
+  else
+    std::printf("| 15. first picture over a slow link | skipped: %s | within a second | | |\n", slow.note.c_str());
+  if (on_wayland.ok)
+    std::printf("| 16. presenting on Wayland, steady state | %.1f %% of a core (weston %.1f %%) | at most 10 %% of a core | %.1f %% | %s |\n",
+                100 * on_wayland.ours, 100 * on_wayland.server, 100 * on_wayland.ours,
+                verdict(on_wayland.ours <= 0.10));
+  else
+    std::printf("| 16. presenting on Wayland, steady state | skipped: %s | at most 10 %% of a core | | |\n",
+                wayland_note.c_str());
   std::printf("\nRows 1, 2, 3 and 6 are medians over the growths, each growth's the faster of its two "
               "runs; a ratio is the median of the growths' own ratios, and so need not match the "
               "ratio of two medians when the machine changes speed during the run. During row 1 "

@@ -67,12 +67,16 @@ bool bare_grid_equals(const uint8_t* pixels, int first_row);
 void driver_passes(double seconds);
 
 // presenting.cpp: processor time per second of every thread but the drawing one, and of the
-// display server when the bench started it, in steady state with these presenters.
+// display server SHOWN_BY (or, when 0, the Xvfb the bench started), in steady state with these
+// presenters.
 struct Presenting {
   bool ok = false;
   double ours = 0, server = -1;
 };
-Presenting steady_presenting(presenter_factory presenters, double seconds);
+Presenting steady_presenting(presenter_factory presenters, double seconds, pid_t shown_by = 0);
+// wayland_presenting.cpp: the same for the window on Wayland, on a weston nested in DISPLAY;
+// the server's figure is weston's. Not ok, the reason in note, when weston is not there.
+Presenting wayland_presenting(double seconds, std::string& note);
 // texture_presenter.cpp: an SDL renderer and streaming texture, to measure against the window.
 std::unique_ptr<presenter> make_texture_presenter();
 extern std::string texture_renderer_name;
@@ -138,6 +142,7 @@ struct SlowLink {
   bool ok = false;
   std::string note;
   double first_frame = 0;      // seconds from the answer to the first status line on screen
+                               // (the first picture: the rest of it is black)
   double longest_gap = 0;      // seconds between two changes of the status line, at most
   int changes = 0;             // changes of the status line seen while watching
   double window_key = -1;      // seconds from a key pressed in the window to the program's end

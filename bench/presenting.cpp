@@ -45,8 +45,9 @@ int64_t process_ns(pid_t pid) {
 }
 }  // namespace
 
-Presenting steady_presenting(presenter_factory presenters, double seconds) {
+Presenting steady_presenting(presenter_factory presenters, double seconds, pid_t shown_by) {
   Presenting p;
+  if (shown_by == 0) shown_by = display_server();
   graph_use_presenters(std::move(presenters));
   int16_t graph_driver = DETECT, graph_mode = 0;
   INITGRAPH(graph_driver, graph_mode, "");
@@ -54,11 +55,11 @@ Presenting steady_presenting(presenter_factory presenters, double seconds) {
   library_growth(20260001, Pass::walk);  // until the aggregate reaches the ring
   driver_passes(0.5);                    // the launch points around the ring fill in
   double start = seconds_now();
-  int64_t ours = other_threads_ns(), server = process_ns(display_server());
+  int64_t ours = other_threads_ns(), server = process_ns(shown_by);
   driver_passes(seconds);
   double wall = seconds_now() - start;
   p.ours = double(other_threads_ns() - ours) * 1e-9 / wall;
-  p.server = display_server() > 0 ? double(process_ns(display_server()) - server) * 1e-9 / wall : -1;
+  p.server = shown_by > 0 ? double(process_ns(shown_by) - server) * 1e-9 / wall : -1;
   p.ok = true;
   CLOSEGRAPH();
   return p;

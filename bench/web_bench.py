@@ -44,13 +44,13 @@ def main():
     rate = lambda g: g["steps"] / g["seconds"]  # noqa: E731
     ratios = [rate(w) / rate(n) for w, n in zip(web, native)]
     print("| | measured | target | in this run | |\n|---|---|---|---|---|")
-    print("| 15. walk in the browser (headless chromium), the program's loop | %.0f M steps/s; "
+    print("| 17. walk in the browser (headless chromium), the program's loop | %.0f M steps/s; "
           "native %.0f M | at least 0.5 of native | %.2f | %s |" % (
               statistics.median(map(rate, web)) / 1e6, statistics.median(map(rate, native)) / 1e6,
               statistics.median(ratios),
               ("met" if statistics.median(ratios) >= 0.5 else "**missed**") if same
               else "**results differ**"))
-    print("| 16. a key in the browser | %.2f s to the run's end shown | ends the run within a second "
+    print("| 18. a key in the browser | %.2f s to the run's end shown | ends the run within a second "
           "| %.2f s | %s |" % (key_seconds, key_seconds, "met" if key_seconds <= 1 else "**missed**"))
     return 0 if same else 1
 

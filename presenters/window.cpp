@@ -1,24 +1,29 @@
 // The window presenter: an SDL2 window showing the screen scaled by the largest whole factor
-// that fits, black borders around it when the window is larger. It runs on the presenter
-// thread. It keeps the frame it showed last and hands the display only the rectangles that
-// changed, drawn into the window's own surface at whole pixels by us and put to the X server
-// by rectangles (through shared memory where the server offers it). SDL waits at the end of
-// each put until the server has taken it, so a slow link never queues frames: the presenter
-// thread takes the newest snapshot only once the previous one is on the display.
+// that fits (shrunk to fit a display smaller than the screen), black borders around it when the
+// window is larger. It runs on the presenter thread. It keeps the frame it showed last and hands
+// the display only the rectangles that changed, drawn into the window's own surface by us and
+// put to the X server by rectangles (through shared memory where the server offers it). SDL
+// waits at the end of each put until the server has taken it, so a slow link never queues
+// frames: the presenter thread takes the newest snapshot only once the previous one is on the
+// display. On X the server paints the window black itself, so the first frame, an expose and a
+// resize send only what is not black: over ssh -X at 1 MB/s the first picture takes a fraction
+// of a second instead of the five a whole frame at scale 2 takes.
+//
+// On Wayland the window draws into shared-memory buffers of its own on SDL's surface
+// (window_wayland.cpp) and hands the compositor the same rectangles; the compositor maps the
+// window once that first frame is committed, so there is no expose to wait for. Where the
+// compositor offers no shared memory, SDL's renderer texture stands in, at a core's cost.
 //
 // Measured under Xvfb at scale 2 in steady state (make bench): through an SDL renderer and a
 // GL streaming texture, as the window was shown before, software rendering redraws and sends
 // the whole window each frame, and our threads other than the drawing one take 110 to 120 % of
 // a core; by rectangles, 1 to 2 %.
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "icon/window_icon.h"  // made at build time by icon/, from the menu's icon
@@ -26,24 +31,14 @@
 #include "presenters/frame_changes.h"
 #include "presenters/scaled_copy.h"
 #include "presenters/window.h"
+#include "presenters/window_connection.h"
+#include "presenters/window_wayland.h"
 
 namespace {
 constexpr char title[] = "Mirvane Fractal Generator";
 // How long open() waits for the window's first expose: a window manager may take a moment to
 // map it, but a display that shows nothing in this time is not going to.
 constexpr int expose_wait_ms = 5000;
-
-// Only drivers that put a window in front of a person: Debian's SDL would otherwise fall back
-// to an invisible offscreen window, and a run that nobody can see or end never stops.
-bool init_real_video() {
-  const char* drivers[] = {"x11", std::getenv("WAYLAND_DISPLAY") ? "wayland" : nullptr};
-  for (const char* driver : drivers) {
-    if (!driver) continue;
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  }
-  return false;
-}
 
 bool is_modifier(SDL_Keycode key) {
   switch (key) {
@@ -56,31 +51,24 @@ bool is_modifier(SDL_Keycode key) {
   }
 }
 
-// A lost X connection (server gone, xkill, a dropped ssh -X) must not end the program from
-// this thread: Xlib's default is to print a message and call exit, which is where an
-// unjoined std::thread aborts the program. On the window's own connection we survive the
-// error (libX11 1.8's exit handler: Xlib calls on it fail from then on) and poll_events
-// reports the loss; the drawing thread then ends the run. SDL keeps a second connection of
-// its own that we cannot reach; an error there parks the thread, and the program leaves
-// without it.
-std::atomic<Display*> window_display{nullptr};
-std::atomic<bool> connection_lost{false};  // for the program's life: SDL stays on the dead one
-
-int on_io_error(Display* display) {
-  connection_lost.store(true);
-  if (display == window_display.load()) return 0;  // on to on_io_error_exit, which returns
-  for (;;) pause();  // asynchronous signals are blocked here: for good
+// One line on standard error when a display was set and no window could open on it, written
+// before the terminal's picture takes over the screen, so that it is still there after the run.
+void say_no_window(const std::string& why) {
+  if (why.empty()) return;
+  std::string line = "No window: " + why;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  line += '\n';
+  ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+  (void)written;  // nothing more to say it with
 }
 
-void on_io_error_exit(Display*, void*) {}
-
-// Only the window's own connection, once the window exists.
-void survive_connection_loss(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  window_display.store(info.info.x11.display);
-  XSetIOErrorExitHandler(info.info.x11.display, on_io_error_exit, nullptr);
+// The window's size for a display whose usable part is USABLE, SCALE display pixels to a unit
+// of the window's size: the largest whole scale that fits, or the screen shrunk to fit.
+pixel_target window_fit(const SDL_Rect& usable, int scale) {
+  pixel_target fit;
+  fit_target(fit, usable.w / scale, usable.h / scale);
+  if (fit.scale > 1) fit_target(fit, screen_width * fit.scale, screen_height * fit.scale);
+  return fit;
 }
 
 class window_presenter final : public presenter {
@@ -88,45 +76,67 @@ class window_presenter final : public presenter {
   ~window_presenter() override {
     // Nothing more on a dead connection: closing it would only meet the error again, and
     // SDL_Quit closes SDL's other connection too. The server has dropped the window anyway.
-    if (connection_lost.load()) return;
+    if (window_connection_lost()) {
+      (void)canvas_.release();  // its buffers went with the connection
+      return;
+    }
+    canvas_.reset();  // before the surface it is attached to
     if (window_) SDL_DestroyWindow(window_);
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (system_ != window_system::none) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
   }
 
   bool open() override {
+    if (!window_room_to_open()) return false;
     // The program's own handlers put the terminal back on SIGINT and SIGTERM; SDL's would
     // turn them into quit events instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The window's own surface, never a GL texture standing in for it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    XSetIOErrorHandler(on_io_error);
-    video_ = init_real_video();
-    if (!video_) return false;
+    std::string why;
+    system_ = window_video_start(why);
+    if (system_ == window_system::none) return refuse(why);
+    // On X the window's own surface, never a GL texture standing in for it; on Wayland SDL
+    // has no other surface to give.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, system_ == window_system::x11 ? "0" : "1");
 
-    int scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-      scale = std::max(1, std::min(usable.w / screen_width, usable.h / screen_height));
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               screen_width * scale, screen_height * scale, SDL_WINDOW_RESIZABLE);
-    if (!window_) return false;
-    survive_connection_loss(window_);
+    SDL_Rect usable{0, 0, screen_width, screen_height};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    pixel_target fit = window_fit(usable, 1);
+    // Whole pixels on a HiDPI Wayland output too: the window has the output's pixels, and its
+    // size is in the compositor's units, the display's pixels divided by its scale.
+    // On Wayland the window is shown once it has that size, so that the compositor places it
+    // at the size it keeps.
+    const Uint32 hidden = system_ == window_system::wayland ? SDL_WINDOW_HIDDEN : 0;
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fit.shown_width,
+                               fit.shown_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | hidden);
+    if (!window_) return refuse(window_why(SDL_GetError()));
+    int units = 0, pixels = 0, unused = 0;
+    SDL_GetWindowSize(window_, &units, &unused);
+    SDL_GetWindowSizeInPixels(window_, &pixels, &unused);
+    if (units > 0 && pixels / units > 1) {
+      fit = window_fit(usable, pixels / units);
+      SDL_SetWindowSize(window_, fit.shown_width, fit.shown_height);
+    }
+    if (hidden) SDL_ShowWindow(window_);
+    window_connection_attach(window_, system_);
+    if (system_ == window_system::wayland) canvas_ = wayland_canvas::make(window_);
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<uint32_t*>(window_icon_pixels), window_icon_size, window_icon_size, 32,
             window_icon_size * 4, SDL_PIXELFORMAT_ARGB8888)) {
       SDL_SetWindowIcon(window_, icon);
       SDL_FreeSurface(icon);
     }
-    SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
-    wait_for_expose();
-    return attach_surface() && !connection_lost.load();
+    SDL_SetWindowMinimumSize(window_, std::min(screen_width, fit.shown_width),
+                             std::min(screen_height, fit.shown_height));
+    if (system_ == window_system::x11) wait_for_expose();
+    if (window_connection_lost()) return false;
+    return attach_surface() || refuse(window_why(surface_error_));
   }
 
-  // The first frame goes whole, borders and all; later ones only where they differ from the
-  // one shown.
+  // The first frame goes through put as every later one: on X only what is not black, as
+  // the server has painted the rest.
   void show(const snapshot& frame) override {
-    if (connection_lost.load()) return;
+    if (window_connection_lost()) return;
+    if (canvas_ && canvas_->busy()) return;  // the compositor holds both buffers: a frame later
     if (!shown_valid_) {
       std::memcpy(shown_, frame.pixels, sizeof shown_);
       shown_valid_ = true;
@@ -138,16 +148,16 @@ class window_presenter final : public presenter {
   }
 
   presenter_event poll_events() override {
-    if (connection_lost.load()) return presenter_event::display_lost;
-    bool exposed = false;
+    if (window_connection_lost()) return presenter_event::display_lost;
+    exposed_ = {};
     SDL_Event event;
-    while (SDL_PollEvent(&event)) note(event, exposed);  // everything else is dropped
-    if (connection_lost.load()) return presenter_event::display_lost;
+    while (SDL_PollEvent(&event)) note(event);  // everything else is dropped
+    if (window_connection_lost()) return presenter_event::display_lost;
     if (resized_) {
       resized_ = false;
       redraw_all();
-    } else if (exposed && surface_) {
-      SDL_UpdateWindowSurface(window_);
+    } else if (exposed_.width > 0 && target_.pixels) {
+      repaint(exposed_);
     }
     bool key = key_;
     key_ = false;
@@ -155,32 +165,72 @@ class window_presenter final : public presenter {
   }
 
  private:
-  void note(const SDL_Event& event, bool& exposed) {
+  bool refuse(const std::string& why) {
+    say_no_window(why);
+    return false;
+  }
+
+  void note(const SDL_Event& event) {
     if (event.type == SDL_KEYDOWN && !is_modifier(event.key.keysym.sym)) key_ = true;
     if (event.type == SDL_QUIT) key_ = true;
+    pixel_rect area;
+    if (window_exposed_area(event, area.x, area.y, area.width, area.height)) add_exposed(area);
     if (event.type == SDL_WINDOWEVENT) {
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) key_ = true;
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) exposed = true;
+      // Wayland says only that the window needs drawing: all of it, then.
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED && system_ != window_system::x11)
+        add_exposed({0, 0, 1 << 16, 1 << 16});
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized_ = true;
     }
+  }
+
+  void add_exposed(const pixel_rect& area) {
+    if (exposed_.width == 0) {
+      exposed_ = area;
+      return;
+    }
+    int x2 = std::max(exposed_.x + exposed_.width, area.x + area.width);
+    int y2 = std::max(exposed_.y + exposed_.height, area.y + area.height);
+    exposed_.x = std::min(exposed_.x, area.x);
+    exposed_.y = std::min(exposed_.y, area.y);
+    exposed_.width = x2 - exposed_.x;
+    exposed_.height = y2 - exposed_.y;
   }
 
   // Until the window is on the screen, nothing drawn into it would show; the first frame is
   // drawn after this, so it is also what the first expose asked for.
   void wait_for_expose() {
-    bool exposed = false;
     Uint32 until = SDL_GetTicks() + expose_wait_ms;
     SDL_Event event;
-    while (!exposed && !SDL_TICKS_PASSED(SDL_GetTicks(), until))
-      if (SDL_WaitEventTimeout(&event, 50)) note(event, exposed);
+    while (exposed_.width == 0 && !SDL_TICKS_PASSED(SDL_GetTicks(), until))
+      if (SDL_WaitEventTimeout(&event, 50)) note(event);
+    exposed_ = {};
     resized_ = false;  // the surface is made after this, at the size the window has by then
   }
 
   // The window surface at the window's present size, cleared, the last frame shown drawn in.
   bool attach_surface() {
+    target_.pixels = nullptr;
+    if (canvas_) {
+      if (!canvas_->resize(palette[0])) {
+        surface_error_ = "no shared memory for the window";
+        return false;
+      }
+      target_.pixels = canvas_->pixels();
+      target_.pitch = canvas_->pitch();
+      target_.bytes_per_pixel = 4;
+      for (int i = 0; i < 16; ++i) target_.colours[i] = palette[i] & 0xFFFFFF;
+      fit_target(target_, canvas_->width(), canvas_->height());
+      if (shown_valid_) scaled_copy(shown_, {0, 0, screen_width, screen_height}, target_);
+      return true;
+    }
     surface_ = SDL_GetWindowSurface(window_);
-    if (!surface_ || surface_->format->BytesPerPixel < 2) {
-      surface_ = nullptr;
+    if (!surface_) {
+      // SDL 2 draws windows in 15 bits a pixel or more; it tells an 8-bit display only as
+      // an unknown format.
+      uint32_t format = SDL_GetWindowPixelFormat(window_);
+      surface_error_ = SDL_BITSPERPIXEL(format) < 15 ? "the display has 256 colours or fewer; the "
+                       "window needs 15-bit colour or more" : SDL_GetError();
       return false;
     }
     target_.pixels = static_cast<uint8_t*>(surface_->pixels);
@@ -195,31 +245,76 @@ class window_presenter final : public presenter {
     return true;
   }
 
-  // The whole window afresh: after a resize, and for the first frame.
+  // The whole window afresh: for the first frame and after a resize. On X the server paints
+  // it black and only the rest is sent.
   void redraw_all() {
-    if (attach_surface()) SDL_UpdateWindowSurface(window_);
+    if (!attach_surface()) return;
+    if (canvas_) {
+      canvas_->put({{0, 0, canvas_->width(), canvas_->height()}});
+      return;
+    }
+    if (system_ != window_system::x11) {
+      SDL_UpdateWindowSurface(window_);
+      return;
+    }
+    window_clear(window_);
+    repaint({0, 0, surface_->w, surface_->h});
+  }
+
+  // What is not black of the frame shown, within AREA of the window (which the server has
+  // painted black): from the surface, which holds the frame already.
+  void repaint(const pixel_rect& area) {
+    if (canvas_) return;  // the compositor keeps what it was given
+    if (system_ != window_system::x11) {
+      SDL_UpdateWindowSurface(window_);
+      return;
+    }
+    std::memset(black_, 0, sizeof black_);
+    find_changes(shown_, black_, changes_);
+    on_display_.clear();
+    for (const pixel_rect& rect : changes_) {
+      pixel_rect out = scaled_rect(rect, target_);
+      int x1 = std::max(out.x, area.x), y1 = std::max(out.y, area.y);
+      int x2 = std::min(out.x + out.width, area.x + area.width);
+      int y2 = std::min(out.y + out.height, area.y + area.height);
+      if (out.width > 0 && x2 > x1 && y2 > y1) on_display_.push_back({x1, y1, x2 - x1, y2 - y1});
+    }
+    send();
   }
 
   void put(const std::vector<pixel_rect>& rects) {
-    if (!surface_ && !attach_surface()) return;
+    if (!target_.pixels && !attach_surface()) return;
     on_display_.clear();
     for (const pixel_rect& rect : rects) {
       scaled_copy(shown_, rect, target_);
       pixel_rect out = scaled_rect(rect, target_);
-      if (out.width > 0) on_display_.push_back({out.x, out.y, out.width, out.height});
+      if (out.width > 0) on_display_.push_back(out);
     }
-    if (!on_display_.empty())
-      SDL_UpdateWindowSurfaceRects(window_, on_display_.data(), int(on_display_.size()));
+    send();
   }
 
-  bool video_ = false;
+  // The rectangles in on_display_, from what is drawn, to the display.
+  void send() {
+    if (on_display_.empty()) return;
+    if (canvas_) return canvas_->put(on_display_);
+    sdl_rects_.clear();
+    for (const pixel_rect& r : on_display_) sdl_rects_.push_back({r.x, r.y, r.width, r.height});
+    SDL_UpdateWindowSurfaceRects(window_, sdl_rects_.data(), int(sdl_rects_.size()));
+  }
+
+  window_system system_ = window_system::none;
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // owned by the window; made anew after a resize
+  std::string surface_error_;
   pixel_target target_;
   uint8_t shown_[screen_height][screen_width];  // the frame on the display
+  uint8_t black_[screen_height][screen_width];  // a black frame, to find what is not black
   bool shown_valid_ = false;
   std::vector<pixel_rect> changes_;
-  std::vector<SDL_Rect> on_display_;
+  std::vector<pixel_rect> on_display_;  // window pixels
+  std::vector<SDL_Rect> sdl_rects_;
+  std::unique_ptr<wayland_canvas> canvas_;  // on Wayland: our own buffers, not SDL's surface
+  pixel_rect exposed_;  // the part of the window the display asked for since the last poll
   bool key_ = false, resized_ = false;
 };
 }  // namespace

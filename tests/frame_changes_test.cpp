@@ -1,10 +1,13 @@
 // The window presenter's pure parts: which rectangles changed between two frames, and how a
-// rectangle lands on a display at a whole scale, with the borders around it.
+// rectangle lands on a display at a whole scale, with the borders around it, or shrunk onto a
+// display smaller than the screen.
 #include "presenters/frame_changes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -156,6 +159,72 @@ TEST(ScaledCopy, ARectangleTouchesOnlyItsPlace) {
       bool in = x >= out.x && x < out.x + out.width && y >= out.y && y < out.y + out.height;
       ASSERT_EQ(d.at(x, y), d.target.colours[in ? 5 : 0]) << x << "," << y;
     }
+}
+
+// On a display smaller than the screen, a line one pixel wide, across or down, at any place,
+// shows on every display row (or column) it crosses, exactly where scaled_rect says it lands,
+// and nowhere else: the shrink never drops it between display pixels.
+TEST(ScaledCopy, AShrunkScreenKeepsLinesOnePixelWide) {
+  struct Size {
+    int width, height;
+  };
+  for (Size s : {Size{320, 240}, Size{300, 200}, Size{639, 479}, Size{200, 400}, Size{1000, 300}}) {
+    Display d(s.width, s.height, 4);
+    ASSERT_EQ(d.target.scale, 0);
+    const pixel_target& t = d.target;
+    EXPECT_TRUE(t.shown_width == s.width || t.shown_height == s.height);  // as large as fits
+    EXPECT_LE(t.shown_width, s.width);
+    EXPECT_LE(t.shown_height, s.height);
+    EXPECT_LT(std::abs(t.shown_width * screen_height - t.shown_height * screen_width), screen_width);
+    for (int at : {0, 1, 149, 150, 333, 479}) {
+      for (bool down : {false, true}) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + (down ? " column " : " row ") +
+                     std::to_string(at));
+        Frames f;
+        pixel_rect line = down ? pixel_rect{at, 0, 1, screen_height} : pixel_rect{0, at, screen_width, 1};
+        for (int y = line.y; y < line.y + line.height; ++y)
+          for (int x = line.x; x < line.x + line.width; ++x) (*f.next)[y][x] = 1;
+        clear_target(t);
+        scaled_copy(*f.next, {0, 0, screen_width, screen_height}, t);
+        pixel_rect out = scaled_rect(line, t);
+        ASSERT_GT(out.width, 0);
+        EXPECT_EQ(down ? out.height : out.width, down ? t.shown_height : t.shown_width);
+        for (int y = 0; y < s.height; ++y)
+          for (int x = 0; x < s.width; ++x) {
+            bool in = x >= out.x && x < out.x + out.width && y >= out.y && y < out.y + out.height;
+            ASSERT_EQ(d.at(x, y), t.colours[in ? 1 : 0]) << x << "," << y;
+          }
+      }
+    }
+  }
+}
+
+// Shrunk, each display pixel shows the highest colour of the screen pixels it covers, and a
+// rectangle copied alone gives its place what the whole screen copied gives it.
+TEST(ScaledCopy, AShrunkRectangleDrawsWhatTheWholeScreenDraws) {
+  Frames f;
+  std::mt19937 random(7);
+  for (int y = 0; y < screen_height; ++y)
+    for (int x = 0; x < screen_width; ++x) (*f.next)[y][x] = random() % 5 == 0 ? uint8_t(random() % 16) : 0;
+  Display whole(300, 200, 3), part(300, 200, 3);
+  clear_target(whole.target);
+  scaled_copy(*f.next, {0, 0, screen_width, screen_height}, whole.target);
+  for (pixel_rect rect : {pixel_rect{8, 3, 16, 2}, pixel_rect{0, 0, 640, 9}, pixel_rect{333, 250, 1, 1}}) {
+    clear_target(part.target);
+    scaled_copy(*f.next, rect, part.target);
+    pixel_rect out = scaled_rect(rect, part.target);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) {
+        bool in = x >= out.x && x < out.x + out.width && y >= out.y && y < out.y + out.height;
+        ASSERT_EQ(part.at(x, y), in ? whole.at(x, y) : part.target.colours[0]) << x << "," << y;
+      }
+  }
+  // 266 x 200 shown for 640 x 480: display pixel (10, 10) covers screen pixels 24 to 26 both ways.
+  const pixel_target& t = whole.target;
+  uint8_t highest = 0;
+  for (int y = 24; y < 27; ++y)
+    for (int x = 24; x < 27; ++x) highest = std::max(highest, (*f.next)[y][x]);
+  EXPECT_EQ(whole.at(t.left + 10, t.top + 10), t.colours[highest] & 0xFFFFFF);
 }
 
 }  // namespace

@@ -130,13 +130,13 @@ def wait_for_picture(run, timeout=10.0):
 
 
 @contextlib.contextmanager
-def xvfb(width=1280, height=1024, server_out=None, extra=()):
+def xvfb(width=1280, height=1024, server_out=None, extra=(), depth=24):
     """A virtual X display of the test's own; yields its name, e.g. ':97'. With server_out,
     a list, the server's process is put in it, for a test that stops or kills it; extra
     arguments go to the server (e.g. to leave out an extension)."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                               "%dx%dx24" % (width, height), "-nolisten", "tcp", *extra],
+                               "%dx%dx%d" % (width, height, depth), "-nolisten", "tcp", *extra],
                               pass_fds=[write_end], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     os.close(write_end)
@@ -238,4 +238,31 @@ def close_window(display, window):
     event.data[1] = 0  # CurrentTime
     x11.XSendEvent(dpy, int(window), 0, 0, ctypes.byref(event))
     x11.XFlush(dpy)
+    x11.XCloseDisplay(dpy)
+
+
+def cover_and_uncover(display, x, y, width, height, seconds=0.3):
+    """Maps a window of another client over the given part of the screen for a moment, then
+    takes it away: what lay under it is exposed and must be drawn again."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                        ctypes.c_ulong]
+    for name in ("XMapRaised", "XDestroyWindow"):
+        getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    cover = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), x, y, width, height, 0, 0,
+                                    0xFFFFFF)
+    x11.XMapRaised(dpy, cover)
+    x11.XSync(dpy, 0)
+    time.sleep(seconds)
+    x11.XDestroyWindow(dpy, cover)
+    x11.XSync(dpy, 0)
     x11.XCloseDisplay(dpy)

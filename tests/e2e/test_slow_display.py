@@ -1,7 +1,8 @@
 """The window over a slow link to its display: an Xvfb of the test's own without shared memory,
-reached through a relay of 1 MB/s each way, as ssh -X over a slow line. The picture and the
-status line must keep coming, only what changed, and a key must still end the run. How fast
-is the benchmark's to say; here the bounds are generous."""
+reached through a relay of 1 MB/s each way, as ssh -X over a slow line. The first picture must
+come within a second, the picture and the status line must keep coming, only what changed,
+and a key must still end the run. How fast is the benchmark's to say; here the bounds are
+generous but for the first picture, which a person waits for."""
 import os
 import select
 import socket
@@ -102,10 +103,16 @@ class SlowDisplay(unittest.TestCase):
             self.addCleanup(run.close)
             run.read_until(b"Plotter (Y/N)")
             run.send(b"n\r")
+            answered = time.monotonic()
             window = find_window(display, run.proc.pid, timeout=30)
             x, y, width, height = window_geometry(display, window)
             scale = width // 640
             self.assertEqual(scale, 2)
+            # The first picture: the status line in the window. Only what is not black goes over
+            # the link, as the server paints the black.
+            while not any(grab(display, x, y, width, 9 * scale)) and time.monotonic() < answered + 30:
+                time.sleep(0.02)
+            self.assertLess(time.monotonic() - answered, 1.0, "the first picture came late")
 
             # The status line, as the screen shows it, until it has changed a few times; in all
             # that, less went over the link than one whole frame, as only what changed is sent.

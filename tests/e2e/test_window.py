@@ -1,12 +1,14 @@
 """The real window under Xvfb: the picture, keys, closing, terminal modes, signals."""
 import os
 import signal
+import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import (Pty, XvfbTestCase, close_window, find_window, plain_env, press_key,
-                     screenshot, window_geometry)
+from harness import (PROGRAM, Pty, XvfbTestCase, child, close_window, cover_and_uncover,
+                     find_window, plain_env, press_key, screenshot, wait_for_picture,
+                     window_geometry, xvfb)
 
 BLUE = (0, 0, 0xAA)
 BLACK = (0, 0, 0)
@@ -87,6 +89,70 @@ class Window(XvfbTestCase):
                 os.kill(run.proc.pid, sig)
                 self.assertEqual(run.wait(), -sig)
                 self.assertEqual(run.modes(), run.modes_before)
+
+    def test_a_covered_part_is_drawn_again_once_uncovered(self):
+        # The growth is over within a second: from then on the picture below the status line
+        # stays as it is, so what comes back must be what was there.
+        run, window = self.start()
+        x, y, width, height = window_geometry(self.display, window)
+        time.sleep(1.5)
+        _, _, before = screenshot(self.display, window)
+        cover_and_uncover(self.display, x + 200, y + 200, 300, 300)
+        time.sleep(0.3)
+        _, _, after = screenshot(self.display, window)
+        self.assertEqual(after[40:], before[40:])  # below the status strip, at scale 2
+        self.assertIn(BLUE, [colour for row in after[200:500] for colour in row[200:500]])
+        press_key(self.display, window)
+        self.assertEqual(run.wait(), 0)
+
+    def test_a_hundred_runs_in_a_row_all_get_their_window(self):
+        # The key is typed before the window is asked for, so each run ends after its first
+        # particle; with input and output not a terminal, only a window can show the run, and
+        # without one it ends with 1 and says why.
+        for number in range(100):
+            run = subprocess.run([os.path.abspath(PROGRAM)], input=b"n\nx", capture_output=True,
+                                 env=plain_env(self.display), cwd=tempfile.gettempdir(),
+                                 preexec_fn=child(), timeout=20)
+            self.assertEqual((run.returncode, run.stderr), (0, b""), "run %d" % number)
+
+
+class SmallDisplays(unittest.TestCase):
+    def start(self, display):
+        run = Pty(plain_env(display))
+        self.addCleanup(run.close)
+        run.read_until(b"Plotter (Y/N)")
+        run.send(b"n\r")
+        return run
+
+    def test_a_display_smaller_than_the_screen_shows_it_all_shrunk(self):
+        with xvfb(320, 240) as display:
+            run = self.start(display)
+            window = find_window(display, run.proc.pid)
+            self.assertEqual(window_geometry(display, window), (0, 0, 320, 240))
+            time.sleep(1.5)
+            _, _, rows = screenshot(display, window)
+            # Half the size each way: the seed at (75, 75), the aggregate within its circle,
+            # the status line in the top rows, which hold white text now.
+            self.assertEqual(rows[75][75], BLUE)
+            blue = [(x, y) for y in range(5, 240) for x in range(320) if rows[y][x] == BLUE]
+            self.assertGreater(len(blue), 100)
+            for x, y in blue:
+                self.assertLessEqual((x - 75) ** 2 + (y - 75) ** 2, 52 ** 2, (x, y))
+            self.assertTrue(any(colour != BLACK for row in rows[:5] for colour in row))
+            press_key(display, window)
+            self.assertEqual(run.wait(), 0)
+            self.assertEqual(run.modes(), run.modes_before)
+
+    def test_an_8_bit_display_says_why_no_window_opened(self):
+        with xvfb(640, 480, depth=8) as display:
+            run = self.start(display)
+            wait_for_picture(run)
+            run.read_until(b"\x1b[?1049h")  # the terminal's picture
+            run.send(b"q")
+            self.assertEqual(run.wait(), 0)
+            said = run.output.split(b"Plotter (Y/N)n\r\n")[1].split(b"\x1b[?1049h")[0]
+            self.assertEqual(said, b"No window: X display %s: the display has 256 colours or fewer; "
+                             b"the window needs 15-bit colour or more\r\n" % display.encode())
 
 
 if __name__ == "__main__":

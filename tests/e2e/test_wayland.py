@@ -1,0 +1,162 @@
+"""The window on Wayland: weston nested in an Xvfb of the test's own (weston's X11 backend, which
+has a seat), no X display given to the program. The picture through the compositor, a key in
+the window, a compositor killed or stopped mid-run, and one without a seat (the headless
+backend)."""
+import contextlib
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import Pty, plain_env, wait_for_picture, xvfb
+
+BLUE = b"\0\0\xaa"
+ANSWERED = b"Plotter (Y/N)n\r\n"
+
+
+@contextlib.contextmanager
+def weston(x_display=None, shell="desktop-shell.so", size=(1024, 768)):
+    """A weston of the test's own: on x_display through its X11 backend, else headless (no
+    seat), with the given shell and output size. Yields (process, the environment a Wayland client needs to
+    reach it)."""
+    runtime = tempfile.mkdtemp(prefix="mirvane-wayland-")  # private, as a runtime folder must be
+    name = "mirvane-%d" % os.getpid()
+    env = plain_env(x_display)
+    env["XDG_RUNTIME_DIR"] = runtime
+    backend = ["--backend=x11-backend.so", "--use-pixman", "--width=%d" % size[0],
+               "--height=%d" % size[1]] \
+        if x_display else ["--backend=headless-backend.so"]
+    server = subprocess.Popen(["weston", *backend, "--shell=" + shell, "--socket=" + name,
+                               "--idle-time=0"], env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        end = time.monotonic() + 15
+        while not os.path.exists(os.path.join(runtime, name)) and time.monotonic() < end:
+            if server.poll() is not None:
+                raise AssertionError("weston did not start")
+            time.sleep(0.05)
+        if not os.path.exists(os.path.join(runtime, name)):
+            raise AssertionError("weston did not start")
+        client = plain_env()
+        client.update(WAYLAND_DISPLAY=name, XDG_RUNTIME_DIR=runtime)
+        yield server, client
+    finally:
+        if server.poll() is None:
+            server.send_signal(signal.SIGCONT)  # also when a test left it stopped
+            server.kill()
+        server.wait()
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+def grab_screen(display):
+    """The whole X screen as (width, height, rgb bytes)."""
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                          capture_output=True, env=plain_env(display), check=True).stdout
+    header = data.split(maxsplit=3)
+    width, height = int(header[1]), int(header[2])
+    return width, height, data[len(data) - width * height * 3:]
+
+
+def blue_pixels(display):
+    width, height, rgb = grab_screen(display)
+    at, found = 0, []
+    while True:
+        at = rgb.find(BLUE, at)
+        if at < 0:
+            return found
+        if at % 3 == 0:
+            found.append(((at // 3) % width, (at // 3) // width))
+        at += 1
+
+
+class Wayland(unittest.TestCase):
+    def start(self, client):
+        run = Pty(client)
+        self.addCleanup(run.close)
+        run.read_until(b"Plotter (Y/N)")
+        run.send(b"n\r")
+        return run
+
+    def assert_ends_within_a_second(self, run, code):
+        started = time.monotonic()
+        self.assertEqual(run.wait(timeout=10), code)
+        self.assertLess(time.monotonic() - started, 1.0)
+        self.assertEqual(run.modes(), run.modes_before)
+
+    def test_the_aggregate_shows_through_the_compositor_and_a_key_in_it_ends_the_run(self):
+        with xvfb() as display, weston(display) as (_, client):
+            run = self.start(client)
+            wait_for_picture(run)
+            time.sleep(1.5)
+            # The terminal shows no picture of its own: the window took it.
+            self.assertNotIn(b"\x1b[?1049h", run.output)
+            blue = blue_pixels(display)
+            self.assertGreater(len(blue), 300)
+            xs, ys = [x for x, _ in blue], [y for _, y in blue]
+            # One aggregate around one seed, within its circle, at whole pixels: scale 1 here.
+            self.assertLessEqual(max(xs) - min(xs), 2 * 101)
+            self.assertLessEqual(max(ys) - min(ys), 2 * 101)
+            # The key goes to weston's X window, which hands it to the focused Wayland window.
+            subprocess.run(["xdotool", "key", "space"], env=plain_env(display), check=True)
+            self.assert_ends_within_a_second(run, 0)
+            self.assertTrue(run.output.endswith(ANSWERED), run.output[-200:])
+
+    def test_a_window_the_compositor_resizes_shows_the_screen_afresh_at_its_new_size(self):
+        # The kiosk shell gives every window the whole output, 1400 x 1000, where it opened at
+        # 640 x 480: the screen then stands in its middle at scale 2, black around it.
+        with xvfb(1400, 1000) as display, weston(display, "kiosk-shell.so", (1400, 1000)) as (_, client):
+            run = self.start(client)
+            wait_for_picture(run)
+            time.sleep(1.5)
+            self.assertNotIn(b"\x1b[?1049h", run.output)
+            seed = ((1400 - 1280) // 2 + 300, (1000 - 960) // 2 + 300)
+            blue = blue_pixels(display)
+            self.assertTrue({seed, (seed[0] + 1, seed[1] + 1)} <= set(blue))  # a pixel of 2 x 2
+            self.assertGreater(len(blue), 4 * 300)
+            for x, y in blue:
+                self.assertLessEqual((x - seed[0]) ** 2 + (y - seed[1]) ** 2, 203 ** 2, (x, y))
+            subprocess.run(["xdotool", "key", "space"], env=plain_env(display), check=True)
+            self.assert_ends_within_a_second(run, 0)
+
+    def test_a_killed_compositor_ends_the_run_and_says_so(self):
+        with xvfb() as display, weston(display) as (server, client):
+            run = self.start(client)
+            wait_for_picture(run)
+            time.sleep(0.5)
+            server.kill()
+            self.assert_ends_within_a_second(run, 1)
+            self.assertTrue(run.output.endswith(ANSWERED + b"Display connection lost\r\n"),
+                            run.output[-200:])
+
+    def test_a_stopped_compositor_leaves_terminal_keys_and_signals_working(self):
+        endings = [("a key", lambda run: run.send(b"q"), 0),
+                   ("SIGTERM", lambda run: os.kill(run.proc.pid, signal.SIGTERM), -signal.SIGTERM)]
+        for what, end, code in endings:
+            with self.subTest(what), xvfb() as display, weston(display) as (server, client):
+                run = self.start(client)
+                wait_for_picture(run)
+                time.sleep(0.3)
+                server.send_signal(signal.SIGSTOP)
+                time.sleep(0.5)  # the presenter is stuck waiting on the compositor by now
+                end(run)
+                self.assert_ends_within_a_second(run, code)
+                self.assertTrue(run.output.endswith(ANSWERED), run.output[-200:])
+
+    def test_a_compositor_without_a_seat_leaves_the_picture_to_the_terminal_and_says_why(self):
+        with weston() as (_, client):
+            run = self.start(client)
+            wait_for_picture(run)
+            run.read_until(b"\x1b[?1049h")  # the terminal's picture
+            time.sleep(0.5)
+            run.send(b"q")
+            self.assert_ends_within_a_second(run, 0)
+            said = run.output.split(ANSWERED)[1].split(b"\x1b[?1049h")[0]
+            self.assertEqual(said, b"No window: Wayland display %s: the compositor has no seat "
+                             b"(no keyboard)\r\n" % client["WAYLAND_DISPLAY"].encode())
+
+
+if __name__ == "__main__":
+    unittest.main()
