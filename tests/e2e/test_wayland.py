@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Pty, plain_env, wait_for_picture, xvfb
+from harness import QUESTION, Pty, plain_env, wait_for_picture, xvfb
 
 BLUE = b"\0\0\xaa"
 ANSWERED = b"Plotter (Y/N)n\r\n"
@@ -155,7 +155,8 @@ class Wayland(unittest.TestCase):
             self.assert_ends_within_a_second(run, 0)
             said = run.output.split(ANSWERED)[1].split(b"\x1b[?1049h")[0]
             self.assertEqual(said, b"No window: Wayland display %s: the compositor has no seat "
-                             b"(no keyboard)\r\n" % client["WAYLAND_DISPLAY"].encode())
+                             b"(no keyboard)\r\n" % client["WAYLAND_DISPLAY"].encode()
+                             + QUESTION)  # then the terminal is asked what it can show
 
 
 if __name__ == "__main__":

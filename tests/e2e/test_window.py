@@ -6,7 +6,7 @@ import tempfile
 import time
 import unittest
 
-from harness import (PROGRAM, Pty, XvfbTestCase, child, close_window, cover_and_uncover,
+from harness import (PROGRAM, QUESTION, Pty, XvfbTestCase, child, close_window, cover_and_uncover,
                      find_window, plain_env, press_key, screenshot, wait_for_picture,
                      window_geometry, xvfb)
 
@@ -152,7 +152,8 @@ class SmallDisplays(unittest.TestCase):
             self.assertEqual(run.wait(), 0)
             said = run.output.split(b"Plotter (Y/N)n\r\n")[1].split(b"\x1b[?1049h")[0]
             self.assertEqual(said, b"No window: X display %s: the display has 256 colours or fewer; "
-                             b"the window needs 15-bit colour or more\r\n" % display.encode())
+                             b"the window needs 15-bit colour or more\r\n" % display.encode()
+                             + QUESTION)  # then the terminal is asked what it can show
 
 
 if __name__ == "__main__":
