@@ -1,10 +1,12 @@
 // The terminal owner: the input's modes for the console, the alternate screen for the terminal
-// presenters, and what the signal handlers do to both. The picture is written from the
+// presenters, and what the signal handlers do to both (the question of what the terminal can
+// show is in platform/terminal_question.cpp). The picture is written from the
 // presenter thread, the modes set from the drawing thread, and the handlers run on the drawing
 // thread (the presenter thread starts with them blocked); the handlers reach the state here
 // only through atomics and constant byte strings, and call nothing but write, poll, tcsetattr,
 // nanosleep and the signal calls, so what they do stays async-signal-safe.
 #include "platform/terminal.h"
+#include "platform/terminal_io.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,8 +22,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <string>
 
 namespace {
 constexpr char enter_picture[] = "\033[?1049h\033[?25l\033[H\033[2J";  // alternate screen, no cursor
@@ -41,24 +41,10 @@ std::atomic<bool> replay_console{false};
 char console_text[4096];
 std::atomic<size_t> console_text_length{0};
 
-// How long the question waits for the terminal's last answer. A terminal answers in a few
-// milliseconds, over ssh in a round trip; one that never answers costs this once.
-constexpr int question_wait_ms = 300;
-// After the wait, answers still on their way (a slow link) are looked for this long; later
-// bytes are keys.
-constexpr int64_t late_answer_ns = 1'000'000'000;
-
-int64_t monotonic_now_ns() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 // Entering waits for a terminal that takes nothing yet (stopped with Ctrl-S, a stalled
 // connection) until it takes the bytes or fails (EIO after a hang-up). Leaving waits a little:
 // keys and signals end the run within half a second whatever the terminal's output does.
 constexpr int until_taken = -1;
-constexpr int leave_wait_ms = 150;
 // Standard output, when the terminal could not be opened afresh, is written in pieces no larger
 // than this, each once poll says the terminal takes bytes: its file description is the shell's
 // and stays blocking, so a write may wait for room, but not for a whole frame.
@@ -80,10 +66,10 @@ std::atomic<bool> resized{false};
 std::atomic<bool> repaint_wanted{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-// Writes it all, waiting up to wait_ms in all (or until_taken) for a terminal that is not
-// taking bytes. Each write follows a poll that found room, so that a blocking descriptor does
-// not hold us either.
-void write_waiting(int fd, const char* data, size_t length, int wait_ms) {
+}  // namespace
+
+// Each write follows a poll that found room, so that a blocking descriptor does not hold us.
+void terminal_write_waiting(int fd, const char* data, size_t length, int wait_ms) {
   while (length > 0) {
     int slice = wait_ms < 0 ? 50 : std::min(wait_ms, 10);
     pollfd p{fd, POLLOUT, 0};
@@ -107,59 +93,23 @@ void write_waiting(int fd, const char* data, size_t length, int wait_ms) {
   }
 }
 
+namespace {
 void write_leave(int fd) {
   switch (terminal_picture(picture_kind.load())) {
     case terminal_picture::kitty:
-      write_waiting(fd, leave_kitty_picture, sizeof leave_kitty_picture - 1, leave_wait_ms);
+      terminal_write_waiting(fd, leave_kitty_picture, sizeof leave_kitty_picture - 1, terminal_short_wait_ms);
       break;
     case terminal_picture::sixel:
-      write_waiting(fd, leave_sixel_picture, sizeof leave_sixel_picture - 1, leave_wait_ms);
+      terminal_write_waiting(fd, leave_sixel_picture, sizeof leave_sixel_picture - 1, terminal_short_wait_ms);
       break;
     case terminal_picture::text:
-      write_waiting(fd, leave_picture, sizeof leave_picture - 1, leave_wait_ms);
+      terminal_write_waiting(fd, leave_picture, sizeof leave_picture - 1, terminal_short_wait_ms);
       break;
   }
   if (replay_console.load()) {
-    write_waiting(fd, clear_screen, sizeof clear_screen - 1, leave_wait_ms);
-    write_waiting(fd, console_text, console_text_length.load(), leave_wait_ms);
+    terminal_write_waiting(fd, clear_screen, sizeof clear_screen - 1, terminal_short_wait_ms);
+    terminal_write_waiting(fd, console_text, console_text_length.load(), terminal_short_wait_ms);
   }
-}
-
-// The question and what came of it. The lock is held while the question waits for its answer
-// and while the key watch looks at the input, so that the watch never counts an answer as a
-// key: while the question is out it counts only the keys kept here.
-std::mutex input_lock;
-bool asked = false;                 // under input_lock, as are the three below
-bool answer_outstanding = false;    // the wait ended before the last answer came
-int64_t late_answers_until = 0;
-terminal_abilities abilities;
-answer_reader reader;
-std::string kept_keys;              // keys read while looking for answers
-std::atomic<int> kept_count{0};
-
-// Reads what waits on standard input now, without waiting (FIONREAD bytes are there to read,
-// whether the descriptor blocks or not), into the answers and the kept keys.
-void read_waiting_input() {
-  int waiting = 0;
-  while (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
-    char buffer[256];
-    ssize_t n = read(STDIN_FILENO, buffer, std::min(sizeof buffer, size_t(waiting)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) reader.take(buffer[i], abilities, kept_keys);
-  }
-  if (abilities.answered) answer_outstanding = false;
-  kept_count.store(int(kept_keys.size()));
-}
-
-// After the question's wait: reads the input only when as many bytes wait as the shortest
-// answer has (ESC [ ? 1 c), so that a key typed alone stays on the input, where the shell finds
-// it after the run, rather than being read here and put back.
-void read_late_answers() {
-  constexpr int shortest_answer = 5;
-  int waiting = 0;
-  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting >= shortest_answer)
-    read_waiting_input();
 }
 
 bool term_is(const char* name) {
@@ -184,6 +134,8 @@ void restore_modes() {
 }
 }  // namespace
 
+bool terminal_in_keys_mode() { return in_keys_mode; }
+
 void terminal_open() {
   input_is_terminal = isatty(STDIN_FILENO);
   output_is_terminal = isatty(STDOUT_FILENO);
@@ -206,18 +158,7 @@ void terminal_keys_mode() {
 }
 
 void terminal_line_mode() {
-  {
-    // Answers that came after the question's wait are not left for the shell.
-    std::lock_guard<std::mutex> held(input_lock);
-    if (answer_outstanding && in_keys_mode) read_late_answers();
-    answer_outstanding = false;
-    reader.finish(kept_keys);
-    // Keys read with the answers go back on the input, where the shell finds them as it finds
-    // the key that ended any other run. Where the kernel refuses (TIOCSTI off), they are gone.
-    for (char c : kept_keys) ioctl(STDIN_FILENO, TIOCSTI, &c);
-    kept_keys.clear();
-    kept_count.store(0);
-  }
+  terminal_question_end();
   in_keys_mode = 0;
   restore_modes();
 }
@@ -239,60 +180,6 @@ void terminal_note_text(const char* data, size_t length) {
 
 void terminal_note_clear() { console_text_length.store(0); }
 
-terminal_abilities terminal_ask() {
-  std::lock_guard<std::mutex> held(input_lock);
-  if (asked) return abilities;
-  asked = true;
-  // Only in keys mode: the answers are then neither echoed nor held back for a whole line.
-  if (!input_is_terminal || !output_is_terminal || !in_keys_mode || terminal_is_dumb() ||
-      terminal_is_linux_console())
-    return abilities;
-  write_waiting(STDOUT_FILENO, terminal_question.data(), terminal_question.size(), leave_wait_ms);
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  answer_outstanding = true;
-  for (;;) {
-    read_waiting_input();
-    if (abilities.answered) break;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    int left = question_wait_ms - int((now.tv_sec - start.tv_sec) * 1000 +
-                                      (now.tv_nsec - start.tv_nsec) / 1'000'000);
-    if (left <= 0) break;
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&p, 1, left);
-    if (ready < 0 && errno != EINTR) break;
-    int waiting = 0;
-    if (ready > 0 && (!(p.revents & POLLIN) || ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 ||
-                      waiting == 0))
-      break;  // hung up, or at its end
-  }
-  late_answers_until = monotonic_now_ns() + late_answer_ns;
-  kept_count.store(int(kept_keys.size()));
-  return abilities;
-}
-
-int terminal_input_waiting() {
-  std::unique_lock<std::mutex> held(input_lock, std::try_to_lock);
-  if (!held.owns_lock()) return kept_count.load();  // the question is out: what comes is its answer
-  if (answer_outstanding) {
-    if (monotonic_now_ns() < late_answers_until) {
-      read_late_answers();
-    } else {
-      answer_outstanding = false;
-      reader.finish(kept_keys);  // an Escape typed alone is a key
-      kept_count.store(int(kept_keys.size()));
-    }
-  }
-  const int kept = int(kept_keys.size());
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return kept;
-  int waiting = 0;
-  if ((p.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0)
-    return kept + waiting;
-  return kept > 0 ? kept : -1;
-}
-
 bool terminal_enter_picture(terminal_picture kind) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || terminal_is_dumb()) return false;
   picture_kind.store(int(kind));
@@ -313,7 +200,7 @@ bool terminal_enter_picture(terminal_picture kind) {
   resized.store(false);
   repaint_wanted.store(false);
   picture_fd.store(fd);
-  write_waiting(fd, enter_picture, sizeof enter_picture - 1, until_taken);
+  terminal_write_waiting(fd, enter_picture, sizeof enter_picture - 1, until_taken);
   return true;
 }
 
@@ -407,7 +294,7 @@ void terminal_signal_stop() {
   sigaction(SIGTSTP, &mine, nullptr);
   fd = picture_fd.load();
   if (fd >= 0) {
-    write_waiting(fd, enter_picture, sizeof enter_picture - 1, leave_wait_ms);
+    terminal_write_waiting(fd, enter_picture, sizeof enter_picture - 1, terminal_short_wait_ms);
     repaint_wanted.store(true);
     quiet.store(false);
   }
