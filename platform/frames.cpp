@@ -75,13 +75,6 @@ bool note_event(presenter_event event) {
   return true;
 }
 
-void copy_top_text(snapshot& into) {
-  std::string_view text = graph_top_text();
-  size_t length = std::min(text.size(), sizeof into.top_text - 1);
-  std::memcpy(into.top_text, text.data(), length);
-  into.top_text[length] = '\0';
-}
-
 // The presenter thread, once the presenter has shown its first frame.
 void present_loop(presenter& shown_by, int mine) {
   for (;;) {
@@ -110,7 +103,7 @@ void present_loop(presenter& shown_by, int mine) {
 void prepare_first_frame() {
   std::memset(frames, 0, sizeof frames);
   std::memcpy(pending->pixels, screen, sizeof screen);
-  copy_top_text(*pending);
+  graph_copy_top_text(*pending);
   pending_ready = true;
 }
 
@@ -316,7 +309,7 @@ void frames_hand_over() {
   {
     std::lock_guard<std::mutex> held(lock);
     std::memcpy(pending->pixels, screen, sizeof screen);
-    copy_top_text(*pending);
+    graph_copy_top_text(*pending);
     pending_ready = true;
   }
   wake.notify_one();

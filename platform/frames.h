@@ -30,3 +30,5 @@ int64_t monotonic_ns();
 // platform/graph.cpp: the text OUTTEXT drew on the top line since a PUTIMAGE last covered it,
 // as the snapshot carries it (at most 255 characters).
 std::string_view graph_top_text();
+// That text into a snapshot, cut to its room. Drawing thread.
+void graph_copy_top_text(snapshot& into);

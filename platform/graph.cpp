@@ -180,6 +180,12 @@ void OUTTEXT(const char* TEXTSTRING) {
 
 std::string_view graph_top_text() { return {top_text, top_length}; }
 
+void graph_copy_top_text(snapshot& into) {
+  size_t length = std::min(top_length, sizeof into.top_text - 1);
+  std::memcpy(into.top_text, top_text, length);
+  into.top_text[length] = '\0';
+}
+
 // Test seams.
 void graph_use_presenters(presenter_factory factory) { chosen_presenters = std::move(factory); }
 void graph_force_frame() { frames_hand_over(); }

@@ -5,7 +5,6 @@
 // back on the input at the end of graphics mode.
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/frames.h"
 #include "platform/terminal.h"
 #include "platform/terminal_answers.h"
 #include "platform/terminal_io.h"
@@ -26,11 +26,6 @@ constexpr int question_wait_ms = 300;
 // bytes are keys.
 constexpr int64_t late_answer_ns = 1'000'000'000;
 
-int64_t monotonic_now_ns() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 // The question and what came of it. The lock is held while the question waits for its answer
 // and while the key watch looks at the input, so that the watch never counts an answer as a
@@ -82,16 +77,12 @@ terminal_abilities terminal_ask() {
     return abilities;
   terminal_write_waiting(STDOUT_FILENO, terminal_question.data(), terminal_question.size(),
                          terminal_short_wait_ms);
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  const int64_t start = monotonic_ns();
   answer_outstanding = true;
   for (;;) {
     read_waiting_input();
     if (abilities.answered) break;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    int left = question_wait_ms - int((now.tv_sec - start.tv_sec) * 1000 +
-                                      (now.tv_nsec - start.tv_nsec) / 1'000'000);
+    int left = question_wait_ms - int((monotonic_ns() - start) / 1'000'000);
     if (left <= 0) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     int ready = poll(&p, 1, left);
@@ -101,7 +92,7 @@ terminal_abilities terminal_ask() {
                       waiting == 0))
       break;  // hung up, or at its end
   }
-  late_answers_until = monotonic_now_ns() + late_answer_ns;
+  late_answers_until = monotonic_ns() + late_answer_ns;
   kept_count.store(int(kept_keys.size()));
   return abilities;
 }
@@ -110,7 +101,7 @@ int terminal_input_waiting() {
   std::unique_lock<std::mutex> held(input_lock, std::try_to_lock);
   if (!held.owns_lock()) return kept_count.load();  // the question is out: what comes is its answer
   if (answer_outstanding) {
-    if (monotonic_now_ns() < late_answers_until) {
+    if (monotonic_ns() < late_answers_until) {
       read_late_answers();
     } else {
       answer_outstanding = false;

@@ -9,7 +9,6 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -28,13 +27,6 @@ std::unique_ptr<presenter> shown;
 snapshot frame;
 bool frame_due = false;
 int64_t next_frame_ns = 0;
-
-void copy_top_text(snapshot& into) {
-  std::string_view text = graph_top_text();
-  size_t length = std::min(text.size(), sizeof into.top_text - 1);
-  std::memcpy(into.top_text, text.data(), length);
-  into.top_text[length] = '\0';
-}
 }  // namespace
 
 // The first candidate that opens shows the cleared screen at once.
@@ -69,7 +61,7 @@ bool frames_display_lost() { return false; }
 void frames_hand_over() {
   if (!shown) return;
   std::memcpy(frame.pixels, screen, sizeof screen);
-  copy_top_text(frame);
+  graph_copy_top_text(frame);
   shown->show(frame);
 }
 
