@@ -120,6 +120,24 @@ class Pty:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def answered(case, env, answer=b"n\r", then=None):
+    """The program on a pseudo-terminal of its own, its question answered; closed once the
+    test case is done."""
+    run = Pty(env, then=then)
+    case.addCleanup(run.close)
+    run.read_until(b"Plotter (Y/N)")
+    run.send(answer)
+    return run
+
+
+def assert_ends_within_a_second(case, run, code):
+    """The run ends with `code` within a second, the terminal's modes put back."""
+    started = time.monotonic()
+    case.assertEqual(run.wait(timeout=10), code)
+    case.assertLess(time.monotonic() - started, 1.0)
+    case.assertEqual(run.modes(), run.modes_before)
+
+
 def wait_for_picture(run, timeout=10.0):
     """Waits until the run is growing: the terminal is in keys mode."""
     end = time.monotonic() + timeout

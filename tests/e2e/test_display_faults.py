@@ -10,7 +10,8 @@ import tempfile
 import time
 import unittest
 
-from harness import Pty, find_window, plain_env, press_key, wait_for_picture, xvfb
+from harness import (answered, assert_ends_within_a_second, find_window, plain_env, press_key,
+                     wait_for_picture, xvfb)
 
 ANSWERED = b"Plotter (Y/N)n\r\n"
 
@@ -37,17 +38,7 @@ def mute_server():
 
 class Faults(unittest.TestCase):
     def start(self, display):
-        run = Pty(plain_env(display))
-        self.addCleanup(run.close)
-        run.read_until(b"Plotter (Y/N)")
-        run.send(b"n\r")
-        return run
-
-    def assert_ends_within_a_second(self, run, code):
-        started = time.monotonic()
-        self.assertEqual(run.wait(timeout=10), code)
-        self.assertLess(time.monotonic() - started, 1.0)
-        self.assertEqual(run.modes(), run.modes_before)
+        return answered(self, plain_env(display))
 
     def assert_key_left_for_the_shell(self, run, key):
         os.set_blocking(run.slave, False)
@@ -72,7 +63,7 @@ class DisplayLost(Faults):
                     wait_for_picture(run)
                     time.sleep(0.3)
                     lose(servers[0], display, window)
-                    self.assert_ends_within_a_second(run, 1)
+                    assert_ends_within_a_second(self, run, 1)
                     # One line on standard error, after the answer, and nothing else.
                     self.assertTrue(run.output.endswith(ANSWERED + b"Display connection lost\r\n"),
                                     run.output[-200:])
@@ -98,7 +89,7 @@ class DisplayHangs(Faults):
                     servers[0].send_signal(signal.SIGSTOP)
                     time.sleep(0.5)  # the presenter is stuck in a display call by now
                     end(run)
-                    self.assert_ends_within_a_second(run, code)
+                    assert_ends_within_a_second(self, run, code)
                     self.assertTrue(run.output.endswith(ANSWERED), run.output[-200:])
                     if key:
                         self.assert_key_left_for_the_shell(run, key)
@@ -111,7 +102,7 @@ class DisplayHangs(Faults):
                     wait_for_picture(run)  # keys mode is on while the window is awaited
                     time.sleep(0.5)
                     end(run)
-                    self.assert_ends_within_a_second(run, code)
+                    assert_ends_within_a_second(self, run, code)
                     self.assertTrue(run.output.endswith(ANSWERED), run.output[-200:])
                     if key:
                         self.assert_key_left_for_the_shell(run, key)
@@ -127,11 +118,7 @@ class TerminalLost(unittest.TestCase):
         def hang_up_ignored_errors_kept():
             signal.signal(signal.SIGHUP, signal.SIG_IGN)
             os.dup2(os.open(self.errors, os.O_WRONLY | os.O_CREAT, 0o600), 2)
-        run = Pty(plain_env(display), then=hang_up_ignored_errors_kept)
-        self.addCleanup(run.close)
-        run.read_until(b"Plotter (Y/N)")
-        run.send(b"n\r")
-        return run
+        return answered(self, plain_env(display), then=hang_up_ignored_errors_kept)
 
     def hang_up(self, run):
         """Closes the terminal's far end; Pty.close then closes a stand-in."""

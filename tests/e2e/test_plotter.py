@@ -62,6 +62,15 @@ def whole_lines(stream):
     return len(lines)
 
 
+def waiting_on(master):
+    """What a pseudo-terminal's far end holds now, without waiting for more."""
+    os.set_blocking(master, False)
+    try:
+        return os.read(master, 4096)
+    except BlockingIOError:
+        return b""
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -152,11 +161,7 @@ class ThePortIsNeverSomethingElse(unittest.TestCase):
                 os.lchown(os.path.join(where, "LPT1"), owner, owner)
                 run = answer_from_a_pipe(where)
                 self.assertEqual(run.returncode, 1)
-                os.set_blocking(master, False)
-                try:
-                    got = os.read(master, 4096)
-                except BlockingIOError:
-                    got = b""
+                got = waiting_on(master)
                 self.assertEqual(bool(got), arrives, got)
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root: links of another user")
@@ -179,11 +184,7 @@ class ThePortIsNeverSomethingElse(unittest.TestCase):
                     os.lchown(os.path.join(where, planted), 65534, 65534)
                 run = answer_from_a_pipe(where)
                 self.assertEqual(run.returncode, 1)
-                os.set_blocking(master, False)
-                try:
-                    got = os.read(master, 4096)
-                except BlockingIOError:
-                    got = b""
+                got = waiting_on(master)
                 self.assertEqual(got, b"" if planted else START_UP)
 
 

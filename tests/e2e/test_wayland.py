@@ -11,7 +11,8 @@ import tempfile
 import time
 import unittest
 
-from harness import QUESTION, Pty, plain_env, wait_for_picture, xvfb
+from harness import (QUESTION, answered, assert_ends_within_a_second, plain_env, wait_for_picture,
+                     xvfb)
 
 BLUE = b"\0\0\xaa"
 ANSWERED = b"Plotter (Y/N)n\r\n"
@@ -74,17 +75,7 @@ def blue_pixels(display):
 
 class Wayland(unittest.TestCase):
     def start(self, client):
-        run = Pty(client)
-        self.addCleanup(run.close)
-        run.read_until(b"Plotter (Y/N)")
-        run.send(b"n\r")
-        return run
-
-    def assert_ends_within_a_second(self, run, code):
-        started = time.monotonic()
-        self.assertEqual(run.wait(timeout=10), code)
-        self.assertLess(time.monotonic() - started, 1.0)
-        self.assertEqual(run.modes(), run.modes_before)
+        return answered(self, client)
 
     def test_the_aggregate_shows_through_the_compositor_and_a_key_in_it_ends_the_run(self):
         with xvfb() as display, weston(display) as (_, client):
@@ -101,7 +92,7 @@ class Wayland(unittest.TestCase):
             self.assertLessEqual(max(ys) - min(ys), 2 * 101)
             # The key goes to weston's X window, which hands it to the focused Wayland window.
             subprocess.run(["xdotool", "key", "space"], env=plain_env(display), check=True)
-            self.assert_ends_within_a_second(run, 0)
+            assert_ends_within_a_second(self, run, 0)
             self.assertTrue(run.output.endswith(ANSWERED), run.output[-200:])
 
     def test_a_window_the_compositor_resizes_shows_the_screen_afresh_at_its_new_size(self):
@@ -119,7 +110,7 @@ class Wayland(unittest.TestCase):
             for x, y in blue:
                 self.assertLessEqual((x - seed[0]) ** 2 + (y - seed[1]) ** 2, 203 ** 2, (x, y))
             subprocess.run(["xdotool", "key", "space"], env=plain_env(display), check=True)
-            self.assert_ends_within_a_second(run, 0)
+            assert_ends_within_a_second(self, run, 0)
 
     def test_a_killed_compositor_ends_the_run_and_says_so(self):
         with xvfb() as display, weston(display) as (server, client):
@@ -127,7 +118,7 @@ class Wayland(unittest.TestCase):
             wait_for_picture(run)
             time.sleep(0.5)
             server.kill()
-            self.assert_ends_within_a_second(run, 1)
+            assert_ends_within_a_second(self, run, 1)
             self.assertTrue(run.output.endswith(ANSWERED + b"Display connection lost\r\n"),
                             run.output[-200:])
 
@@ -142,7 +133,7 @@ class Wayland(unittest.TestCase):
                 server.send_signal(signal.SIGSTOP)
                 time.sleep(0.5)  # the presenter is stuck waiting on the compositor by now
                 end(run)
-                self.assert_ends_within_a_second(run, code)
+                assert_ends_within_a_second(self, run, code)
                 self.assertTrue(run.output.endswith(ANSWERED), run.output[-200:])
 
     def test_a_compositor_without_a_seat_leaves_the_picture_to_the_terminal_and_says_why(self):
@@ -152,7 +143,7 @@ class Wayland(unittest.TestCase):
             run.read_until(b"\x1b[?1049h")  # the terminal's picture
             time.sleep(0.5)
             run.send(b"q")
-            self.assert_ends_within_a_second(run, 0)
+            assert_ends_within_a_second(self, run, 0)
             said = run.output.split(ANSWERED)[1].split(b"\x1b[?1049h")[0]
             self.assertEqual(said, b"No window: Wayland display %s: the compositor has no seat "
                              b"(no keyboard)\r\n" % client["WAYLAND_DISPLAY"].encode()

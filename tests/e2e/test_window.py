@@ -6,9 +6,9 @@ import tempfile
 import time
 import unittest
 
-from harness import (PROGRAM, QUESTION, Pty, XvfbTestCase, child, close_window, cover_and_uncover,
-                     find_window, plain_env, press_key, screenshot, wait_for_picture,
-                     window_geometry, xvfb)
+from harness import (PROGRAM, QUESTION, Pty, XvfbTestCase, answered, child, close_window,
+                     cover_and_uncover, find_window, plain_env, press_key, screenshot,
+                     wait_for_picture, window_geometry, xvfb)
 
 BLUE = (0, 0, 0xAA)
 BLACK = (0, 0, 0)
@@ -16,10 +16,7 @@ BLACK = (0, 0, 0)
 
 class Window(XvfbTestCase):
     def start(self, answer=b"n\r"):
-        run = Pty(plain_env(self.display))
-        self.addCleanup(run.close)
-        run.read_until(b"Plotter (Y/N)")
-        run.send(answer)
+        run = answered(self, plain_env(self.display), answer)
         return run, find_window(self.display, run.proc.pid)
 
     def test_the_aggregate_grows_in_blue_from_the_seed(self):
@@ -118,11 +115,7 @@ class Window(XvfbTestCase):
 
 class SmallDisplays(unittest.TestCase):
     def start(self, display):
-        run = Pty(plain_env(display))
-        self.addCleanup(run.close)
-        run.read_until(b"Plotter (Y/N)")
-        run.send(b"n\r")
-        return run
+        return answered(self, plain_env(display))
 
     def test_a_display_smaller_than_the_screen_shows_it_all_shrunk(self):
         with xvfb(320, 240) as display:
