@@ -1,51 +1,25 @@
-// The sixel and kitty presenters' common part, on the presenter thread. Like the braille
-// presenter it reaches the terminal only through the terminal owner, which asks the question,
-// owns the answers and puts the terminal back on every way out.
+// The sixel and kitty presenters' common part, on the pacing every terminal presenter shares
+// (presenters/terminal_presenter.h). The terminal owner asks the question, owns the answers and
+// puts the terminal back on every way out.
 #include "presenters/pixel_presenter.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "platform/frames.h"
-
 namespace {
-// At most 30 frames a second, as braille: every other snapshot of the 60.
-constexpr int64_t min_frame_gap_ns = 1'000'000'000 / 30 - 4'000'000;
-
 void put_number(std::string& out, int value) {
   char digits[12];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 }  // namespace
 
-pixel_presenter::~pixel_presenter() {
-  if (opened_) terminal_leave_picture();
-}
-
 bool pixel_presenter::open() {
   abilities_ = terminal_ask();
   if (!can_show(abilities_)) return false;
   refit();
   if (layout_.width == 0) return false;  // no cell size known, or no line below the first
-  if (!terminal_enter_picture(kind_)) return false;
-  opened_ = true;
-  return true;
-}
-
-void pixel_presenter::show(const snapshot& frame) {
-  std::memcpy(latest_.get(), &frame, sizeof frame);
-  latest_waiting_ = true;
-  draw_latest();
-}
-
-void pixel_presenter::continue_output() {
-  flush();
-  draw_latest();
-}
-
-presenter_event pixel_presenter::poll_events() {
-  return terminal_lost() ? presenter_event::display_lost : presenter_event::none;
+  return enter_picture(kind_);
 }
 
 // The cell size from the window size's pixel fields, else from the terminal's answers.
@@ -62,7 +36,6 @@ void pixel_presenter::refit() {
   }
   layout_ = fit_pixels(size.cols, size.rows, cell_w, cell_h, spare_lines_);
   dirty_.assign(size_t(layout_.tiles_across) * size_t(layout_.tiles_down), 1);
-  repaint_ = true;
 }
 
 void pixel_presenter::put_tile_cursor(int tx, int ty, std::string& out) const {
@@ -81,40 +54,15 @@ void pixel_presenter::render_run(const snapshot& frame, int row, int first, int 
                 height, pixels_);
 }
 
-// Only the tiles with a changed pixel, from the newest snapshot, once the terminal has taken
-// the last frame: a terminal slower than the growth gets fewer frames, never older ones.
-void pixel_presenter::draw_latest() {
-  if (terminal_lost()) return;
-  if (terminal_take_resize()) {
-    refit();
-    latest_waiting_ = true;
-  }
-  if (terminal_take_repaint()) {
-    repaint_ = true;
-    latest_waiting_ = true;
-  }
-  if (!latest_waiting_) return;
-  bool cut = false;  // the terminal was given part of an image
-  if (repaint_) {
-    cut = sent_ > 0 && sent_ < out_.size();
-    out_.clear();
-    sent_ = 0;
-  }
-  if (sent_ < out_.size()) return;
-  int64_t now = monotonic_ns();
-  if (!repaint_ && now - last_draw_ns_ < min_frame_gap_ns) return;
-  last_draw_ns_ = now;
-  latest_waiting_ = false;
-  const snapshot& frame = *latest_;
-  out_.clear();
-  sent_ = 0;
-  if (repaint_) {
-    if (cut) encode_abort(out_);
-    encode_clear(out_);
-    out_ += "\033[H\033[2J";
+// Only the tiles with a changed pixel: a terminal slower than the growth gets fewer frames,
+// never older ones.
+void pixel_presenter::encode(const snapshot& frame, bool repaint, bool cut, std::string& out) {
+  if (repaint) {
+    if (cut) encode_abort(out);
+    encode_clear(out);
+    out += "\033[H\033[2J";
     std::memcpy(shown_->pixels, frame.pixels, sizeof frame.pixels);
     std::fill(dirty_.begin(), dirty_.end(), 1);
-    repaint_ = false;
   } else {
     find_changes(frame.pixels, shown_->pixels, rects_);
     for (const pixel_rect& r : rects_) mark_tiles(layout_, r.x, r.y, r.width, r.height, dirty_);
@@ -128,17 +76,8 @@ void pixel_presenter::draw_latest() {
       }
       int end = tx;
       while (end < layout_.tiles_across && row[end]) row[end++] = 0;
-      encode_run(frame, ty, tx, end, out_);
+      encode_run(frame, ty, tx, end, out);
       tx = end;
     }
-  }
-  flush();
-}
-
-void pixel_presenter::flush() {
-  sent_ += terminal_send(out_.data() + sent_, out_.size() - sent_);
-  if (terminal_lost()) {
-    out_.clear();
-    sent_ = 0;
   }
 }

@@ -1,0 +1,74 @@
+// The terminal presenters' common pacing; see presenters/terminal_presenter.h.
+#include "presenters/terminal_presenter.h"
+
+#include <cstring>
+
+#include "platform/frames.h"
+
+namespace {
+// At most 30 frames a second: every other snapshot of the 60. The slack keeps wake-up jitter
+// from skipping two in a row.
+constexpr int64_t min_frame_gap_ns = 1'000'000'000 / 30 - 4'000'000;
+}  // namespace
+
+terminal_presenter::~terminal_presenter() {
+  if (opened_) terminal_leave_picture();
+}
+
+bool terminal_presenter::enter_picture(terminal_picture kind) {
+  opened_ = terminal_enter_picture(kind);
+  return opened_;
+}
+
+void terminal_presenter::show(const snapshot& frame) {
+  std::memcpy(latest_.get(), &frame, sizeof frame);
+  latest_waiting_ = true;
+  draw_latest();
+}
+
+void terminal_presenter::continue_output() {
+  flush();
+  draw_latest();
+}
+
+presenter_event terminal_presenter::poll_events() {
+  return terminal_lost() ? presenter_event::display_lost : presenter_event::none;
+}
+
+void terminal_presenter::draw_latest() {
+  if (terminal_lost()) return;
+  if (terminal_take_resize()) {
+    refit();
+    repaint_ = true;
+    latest_waiting_ = true;
+  }
+  if (terminal_take_repaint()) {
+    repaint_ = true;
+    latest_waiting_ = true;
+  }
+  if (!latest_waiting_) return;
+  bool cut = false;  // the terminal was given part of a frame that is now dropped
+  if (repaint_) {
+    cut = sent_ > 0 && sent_ < out_.size();
+    drop_output();
+  }
+  if (sent_ < out_.size()) return;  // the terminal has not taken the last frame yet
+  int64_t now = monotonic_ns();
+  if (!repaint_ && now - last_draw_ns_ < min_frame_gap_ns) return;
+  last_draw_ns_ = now;
+  latest_waiting_ = false;
+  drop_output();  // keeps its capacity: no allocation once the first full frame was built
+  encode(*latest_, repaint_, cut, out_);
+  repaint_ = false;
+  flush();
+}
+
+void terminal_presenter::flush() {
+  sent_ += terminal_send(out_.data() + sent_, out_.size() - sent_);
+  if (terminal_lost()) drop_output();
+}
+
+void terminal_presenter::drop_output() {
+  out_.clear();
+  sent_ = 0;
+}
