@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "icon/window_icon.h"  // made at build time by icon/, from the menu's icon
+#include "icon/window_icon.h"  // in the build tree: made by icon/ at build time, as the menu's icon
 #include "platform/palette.h"
 #include "presenters/frame_changes.h"
 #include "presenters/scaled_copy.h"
