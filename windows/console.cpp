@@ -1,0 +1,200 @@
+// The text console on Windows: the Win32 console when standard input and output are one, a
+// pipe or a file otherwise. The console's own line editing gives the answer its echo and its
+// Backspace, as a terminal's canonical mode does on Linux. Its modes are saved when the console
+// is made ready and put back at the end of graphics mode, at exit, and by the handler of
+// Ctrl-C, Ctrl-Break and a closed console (windows/console_signals.cpp).
+#include "platform/console.h"
+
+#include "windows/win32.h"
+
+#include <cstdlib>
+
+#include "platform/graph.h"
+#include "windows/console_keys.h"
+#include "windows/console_signals.h"
+
+namespace {
+HANDLE input = INVALID_HANDLE_VALUE, output = INVALID_HANDLE_VALUE;
+bool input_is_console = false, output_is_console = false;
+DWORD input_modes_found = 0;  // as the console was, for whoever uses it after us
+
+constexpr DWORD line_modes = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
+
+bool is_console(HANDLE h) {
+  DWORD modes;
+  return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &modes);
+}
+
+void write_all(const char* text, DWORD length) {
+  if (output == INVALID_HANDLE_VALUE || output == nullptr) return;
+  while (length > 0) {
+    DWORD written = 0;
+    // A failed write changes nothing for the caller.
+    if (!WriteFile(output, text, length, &written, nullptr) || written == 0) return;
+    text += written;
+    length -= written;
+  }
+}
+
+void put_modes_back() {
+  if (input_is_console) SetConsoleMode(input, input_modes_found);
+}
+
+// The Windows console's way to end its input is Ctrl-Z at the start of a line, as Ctrl-D is
+// a terminal's; a pipe or a file ends as on Linux.
+constexpr char end_of_input_key = 0x1A;
+
+// The answer's line from the console: the console edits and echoes it and hands it over with
+// its CR LF once Enter is pressed; a line longer than what one read takes comes in pieces.
+// Only the line is read: keys typed after its Enter stay in the console's input.
+bool read_console_line(char& first) {
+  size_t length = 0;
+  bool ended = false;  // the line began with Ctrl-Z
+  for (;;) {
+    char piece[256];
+    DWORD got = 0;
+    if (!ReadConsoleA(input, piece, sizeof piece, &got, nullptr) || got == 0) break;
+    for (DWORD i = 0; i < got; ++i) {
+      const char c = piece[i];
+      if (c == '\n') {
+        if (length == 0) first = '\0';
+        return !ended;
+      }
+      if (c == '\r') continue;
+      if (length++ == 0) {
+        first = c;
+        ended = c == end_of_input_key;
+      }
+    }
+  }
+  console_write("\n");
+  return length > 0 && !ended;
+}
+
+// Byte by byte from a pipe or a file, so that nothing after the line is taken: a key typed
+// after the answer must still be waiting when the growth begins.
+bool read_stream_line(char& first) {
+  size_t length = 0;
+  for (;;) {
+    char c;
+    DWORD got = 0;
+    if (!ReadFile(input, &c, 1, &got, nullptr) || got == 0) break;  // end, or unreadable
+    if (c == '\n') {
+      if (length == 0) first = '\0';
+      console_write("\n");  // nobody echoed the line end
+      return true;
+    }
+    if (length++ == 0) first = c;
+  }
+  console_write("\n");
+  return length > 0;  // a last line without its line end still counts
+}
+
+bool counts_as_key(const KEY_EVENT_RECORD& key) {
+  if (!key.bKeyDown) return false;
+  switch (key.wVirtualKeyCode) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LWIN: case VK_RWIN:
+    case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
+      return false;
+    default:
+      return true;
+  }
+}
+
+int console_input_keys() {
+  INPUT_RECORD records[64];
+  DWORD events = 0;
+  if (!GetNumberOfConsoleInputEvents(input, &events) || events == 0) return 0;
+  if (!PeekConsoleInputA(input, records, 64, &events)) return 0;
+  int keys = 0;
+  for (DWORD i = 0; i < events; ++i)
+    if (records[i].EventType == KEY_EVENT && counts_as_key(records[i].Event.KeyEvent)) ++keys;
+  return keys;
+}
+
+int stream_input_keys() {
+  switch (GetFileType(input)) {
+    case FILE_TYPE_PIPE: {
+      DWORD waiting = 0;
+      if (!PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)) return -1;  // ended
+      return int(waiting > 0x7FFFFFFF ? 0x7FFFFFFF : waiting);
+    }
+    case FILE_TYPE_DISK: {
+      LARGE_INTEGER size, at, none{};
+      if (!GetFileSizeEx(input, &size) || !SetFilePointerEx(input, none, &at, FILE_CURRENT))
+        return -1;
+      return size.QuadPart > at.QuadPart ? 1 : -1;
+    }
+    default:
+      return -1;  // the null device, a printer: no key ever
+  }
+}
+}  // namespace
+
+int console_keys_waiting() {
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) return -1;
+  return input_is_console ? console_input_keys() : stream_input_keys();
+}
+
+void console_open() {
+  input = GetStdHandle(STD_INPUT_HANDLE);
+  output = GetStdHandle(STD_OUTPUT_HANDLE);
+  input_is_console = is_console(input);
+  output_is_console = is_console(output);
+  if (input_is_console) {
+    GetConsoleMode(input, &input_modes_found);
+    SetConsoleMode(input, input_modes_found | line_modes);  // the question: a line, echoed
+  }
+  console_signals_install(put_modes_back);
+  std::atexit(put_modes_back);
+}
+
+// The console's window on its buffer blanked and the cursor at its top left corner, as the old
+// text screen was; what scrolled out above it stays. Nothing to clear on a pipe or a file.
+void CLRSCR() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!output_is_console || !GetConsoleScreenBufferInfo(output, &info)) return;
+  const SMALL_RECT& shown = info.srWindow;
+  const DWORD width = DWORD(shown.Right - shown.Left + 1);
+  const DWORD rows = DWORD(shown.Bottom - shown.Top + 1);
+  DWORD done;
+  if (width == DWORD(info.dwSize.X)) {  // the window's rows are one run of cells
+    FillConsoleOutputCharacterA(output, ' ', width * rows, {0, shown.Top}, &done);
+    FillConsoleOutputAttribute(output, info.wAttributes, width * rows, {0, shown.Top}, &done);
+  } else {
+    for (SHORT row = shown.Top; row <= shown.Bottom; ++row) {
+      FillConsoleOutputCharacterA(output, ' ', width, {shown.Left, row}, &done);
+      FillConsoleOutputAttribute(output, info.wAttributes, width, {shown.Left, row}, &done);
+    }
+  }
+  SetConsoleCursorPosition(output, {shown.Left, shown.Top});
+}
+
+void console_write(std::string_view TEXT) { write_all(TEXT.data(), DWORD(TEXT.size())); }
+
+void console_writeln(std::string_view TEXT) {
+  console_write(TEXT);
+  console_write("\n");
+}
+
+bool console_readln_first(char& FIRST) {
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) return false;
+  return input_is_console ? read_console_line(FIRST) : read_stream_line(FIRST);
+}
+
+bool KEYPRESSED() { return graph_key_waiting(); }
+
+// The program never sounds the speaker, so there is nothing to stop.
+void NOSOUND() {}
+
+// Graphics mode: each key a waiting event, not echoed; Ctrl-C and Ctrl-Break stay signals.
+void console_keys_mode() {
+  if (input_is_console) SetConsoleMode(input, (input_modes_found | ENABLE_PROCESSED_INPUT) &
+                                                  ~DWORD(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+  graph_watch_input(0);
+}
+
+void console_line_mode() {
+  graph_watch_input(-1);
+  if (input_is_console) SetConsoleMode(input, input_modes_found | line_modes);
+}
