@@ -7,6 +7,7 @@ CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
 COMPILE = cmake --build $(1) -j $(JOBS) $(2) >$(1)/build.log 2>&1 || { cat $(1)/build.log; exit 1; }
 
 .PHONY: run test check bench setup setup-run build build-tested sanitize web setup-web fuzz
+.PHONY: windows setup-windows
 .PHONY: fuzz-brief
 
 # Running needs the compiler and the window's libraries; the tests need more (GoogleTest, Xvfb,
@@ -34,7 +35,7 @@ run: build
 # the real build.
 test: sanitize fuzz-brief check
 
-check: build-tested web
+check: build-tested web windows
 	@echo "Running the whole suite (about a minute)..."
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -100,6 +101,22 @@ web: setup-web
 	  || { cat $(WEB)/configure.log; exit 1; }
 	@$(EMSCRIPTEN_ENV) $(call COMPILE,$(WEB))
 	@echo "$(WEB)/mirvane.html"
+
+# The Windows build: build/windows/mirvane.exe and mirvane-paper.exe, cross-built statically
+# with mingw-w64 (they need only the DLLs every Windows has), and their unit tests, which
+# `make test` runs under wine.
+WINDOWS := $(BUILD)/windows
+
+setup-windows:
+	@scripts/setup windows
+
+windows: setup-windows
+	@echo "Building the Windows programs (about 30 s the first time)..."
+	@mkdir -p $(WINDOWS)
+	@cmake -S windows -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/windows/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release >$(WINDOWS)/configure.log 2>&1 || { cat $(WINDOWS)/configure.log; exit 1; }
+	@$(call COMPILE,$(WINDOWS))
+	@echo "$(WINDOWS)/mirvane.exe"
 
 # Installing: `make install` (PREFIX, DESTDIR as usual) and `make deb`, the Debian package.
 PREFIX ?= /usr/local

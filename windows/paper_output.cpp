@@ -1,0 +1,53 @@
+// mirvane-paper's standard output on Windows: every write waits until the output has taken it
+// all. There is no non-blocking pipe to keep the input read while a plotter is slow, so the
+// HP-GL of a live run waits for the plotter here; nothing else changes. A write error ends
+// the program: quietly when the reader has gone (as SIGPIPE does on Linux), with the system's
+// message otherwise. Files and the standard streams are binary, so that no CR LF is turned into
+// LF on the way in, nor LF into CR LF on the way out, and Ctrl-Z ends no input.
+#include "paper/output.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr int standard_input = 0, standard_output = 1;
+
+// Before main opens its file: the C runtime's mode for every file it opens from then on.
+const bool binary = [] {
+  _fmode = _O_BINARY;
+  _setmode(standard_input, _O_BINARY);
+  _setmode(standard_output, _O_BINARY);
+  return true;
+}();
+
+[[noreturn]] void write_failed(int error) {
+  if (error == EPIPE) std::_Exit(2);
+  std::fprintf(stderr, "mirvane-paper: standard output: %s\n", std::strerror(error));
+  std::exit(2);
+}
+}  // namespace
+
+void output_open() {}
+
+void output_send(const char* data, size_t size) {
+  while (size > 0) {
+    const unsigned piece = size > (1u << 30) ? (1u << 30) : unsigned(size);
+    const int n = _write(standard_output, data, piece);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      write_failed(errno);
+    }
+    data += n;
+    size -= size_t(n);
+  }
+}
+
+int output_poll_fd() { return -1; }
+bool output_waiting() { return false; }
+void output_some() {}
+void output_close() {}
