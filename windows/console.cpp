@@ -40,16 +40,17 @@ void put_modes_back() {
   if (input_is_console) SetConsoleMode(input, input_modes_found);
 }
 
-// The Windows console's way to end its input is Ctrl-Z at the start of a line, as Ctrl-D is
-// a terminal's; a pipe or a file ends as on Linux.
-constexpr char end_of_input_key = 0x1A;
+// The Windows console's way to end its input is Ctrl-Z at the start of a line, then Enter;
+// Ctrl-D, a terminal's, counts too, for a console whose host keeps Ctrl-Z for its own line
+// editing (wine's, on a terminal). A pipe or a file ends as on Linux.
+bool ends_input(char c) { return c == 0x1A || c == 0x04; }
 
 // The answer's line from the console: the console edits and echoes it and hands it over with
 // its CR LF once Enter is pressed; a line longer than what one read takes comes in pieces.
 // Only the line is read: keys typed after its Enter stay in the console's input.
 bool read_console_line(char& first) {
   size_t length = 0;
-  bool ended = false;  // the line began with Ctrl-Z
+  bool ended = false;  // the line began with Ctrl-Z or Ctrl-D
   for (;;) {
     char piece[256];
     DWORD got = 0;
@@ -63,7 +64,7 @@ bool read_console_line(char& first) {
       if (c == '\r') continue;
       if (length++ == 0) {
         first = c;
-        ended = c == end_of_input_key;
+        ended = ends_input(c);
       }
     }
   }

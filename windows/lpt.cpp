@@ -4,7 +4,8 @@
 // nobody is told.
 //
 // The port is opened for overlapped writes, so that a printer that is off line or stalls
-// never holds the drawing thread: while a line waits, the picture and the keys are kept up
+// never holds the drawing thread (a plain WriteFile to a device that takes nothing waits for
+// ever, and under wine not even CancelSynchronousIo ends it): while a line waits, the picture and the keys are kept up
 // with (frames_keep_up), and a line the device has not taken within the bound is cancelled
 // and counts as refused. A key pressed while a line waits ends the run without half a
 // command: the line is cancelled if the device has taken none of it, finished within the
@@ -40,12 +41,12 @@ enum class outcome { taken, refused, key };
 // meanwhile.
 outcome transfer(const char* data, DWORD size, DWORD& done, bool keys_end_wait) {
   OVERLAPPED request = {};
-  request.hEvent = done_event;
-  ResetEvent(done_event);
+  request.hEvent = done_event;  // WriteFile clears it as it starts
   ++write_calls;
   done = 0;
-  if (!WriteFile(port, data, size, nullptr, &request) && GetLastError() != ERROR_IO_PENDING)
-    return outcome::refused;
+  if (WriteFile(port, data, size, nullptr, &request))  // taken at once, as a working port does
+    return GetOverlappedResult(port, &request, &done, FALSE) ? outcome::taken : outcome::refused;
+  if (GetLastError() != ERROR_IO_PENDING) return outcome::refused;
   const int64_t deadline = now_ms() + timeout_ms;
   for (;;) {
     if (WaitForSingleObject(done_event, wait_slice_ms) == WAIT_OBJECT_0) break;
@@ -56,8 +57,7 @@ outcome transfer(const char* data, DWORD size, DWORD& done, bool keys_end_wait) 
       return key ? outcome::key : outcome::refused;
     }
   }
-  if (!GetOverlappedResult(port, &request, &done, FALSE)) return outcome::refused;
-  return outcome::taken;
+  return GetOverlappedResult(port, &request, &done, FALSE) ? outcome::taken : outcome::refused;
 }
 
 void send(const char* data, DWORD size) {

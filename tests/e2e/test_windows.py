@@ -1,0 +1,337 @@
+"""The Windows build as a user meets it, under wine: the console on a pseudo-terminal, the
+window on a private Xvfb, LPT1 a FIFO of the test's own; its unit tests too."""
+import os
+import termios
+import subprocess
+import time
+import unittest
+
+import harness
+from harness import TITLE, child, close_window, cover_and_uncover, plain_env, press_key, screenshot
+from test_plotter import START_UP, squares, whole_lines
+from wine import PROGRAM, Fifo, Prefix, WinePty, tool
+
+BANNER = ["                       Mirvane Fractal Generator",
+          "                           -+- Halvermoss -+-",
+          ""]
+PROMPT = "Plotter (Y/N)"
+BLUE, WHITE, BLACK = (0, 0, 0xAA), (0xFF, 0xFF, 0xFF), (0, 0, 0)
+# The end of input at the console: Ctrl-Z and Enter on Windows; wine's console host keeps Ctrl-Z
+# for its line editing, so the tests type Ctrl-D, a terminal's, which the program takes too.
+END_OF_INPUT = b"\x04\r"
+STATUS_CONTROL_C_EXIT = 0xC000013A
+
+
+def windows_path(path):
+    """A path of this machine as a Windows program under wine names it (drive Z: is /)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def window_of(display, timeout=30.0):
+    """The program's window, found by its title (the process under wine is not the one the
+    test started when a child starts it)."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", TITLE],
+                               capture_output=True, text=True, env=plain_env(display)).stdout.split()
+        if found:
+            return found[-1]
+        time.sleep(0.1)
+    raise AssertionError("no window titled " + TITLE)
+
+
+def colours(rows, x1=0, y1=0, x2=None, y2=None):
+    found = {}
+    for row in rows[y1:y2]:
+        for pixel in row[x1:x2]:
+            found[pixel] = found.get(pixel, 0) + 1
+    return found
+
+
+class WineTestCase(unittest.TestCase):
+    """One wine prefix for the class's tests, and a display of its own when DISPLAY_SIZE is set."""
+    DISPLAY_SIZE = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = None
+        if cls.DISPLAY_SIZE:
+            cls.server = harness.xvfb(*cls.DISPLAY_SIZE)
+            cls.display = cls.server.__enter__()
+        cls.prefix = Prefix()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.prefix.close()
+        if cls.DISPLAY_SIZE:
+            cls.server.__exit__(None, None, None)
+
+    def start(self, command=None, lpt1=None):
+        self.prefix.link_lpt1(lpt1)
+        run = WinePty(self.prefix, command or [PROGRAM], display=self.display)
+        self.addCleanup(run.close)
+        run.read_until(PROMPT.encode())
+        return run
+
+    def answered(self, answer=b"n\r", **options):
+        run = self.start(**options)
+        run.send(answer)
+        return run
+
+
+class Console(WineTestCase):
+    """The dialogue in the Win32 console, with no display: graphics cannot be opened there."""
+
+    def test_the_banner_then_the_question_on_a_cleared_screen(self):
+        run = self.start()
+        run.console_ready()
+        self.assertEqual(run.screen().lines(), BANNER + [PROMPT])
+        self.assertEqual(run.screen().cursor(), (3, len(PROMPT)))
+        run.send(END_OF_INPUT)
+        self.assertEqual(run.wait(), 0)
+
+    def test_lines_without_a_valid_answer_bring_the_prompt_back(self):
+        # Longer than one read of the console takes, the rest of a line is dropped too.
+        answers = [b"", b" yes", b"maybe", b"x" * 300]
+        run = self.start()
+        for answer in answers:
+            run.send(answer + b"\r")
+            run.read_until(b"\0never", 0.3)
+        run.send(END_OF_INPUT)
+        self.assertEqual(run.wait(), 0)
+        lines = run.screen().lines()
+        self.assertEqual(lines[:3], BANNER)
+        typed = "".join(lines[3:])
+        self.assertEqual(typed.count(PROMPT), len(answers) + 1, run.screen())
+        for answer in answers[1:]:
+            self.assertIn(PROMPT + answer.decode(), typed)
+
+    def test_backspace_takes_back_a_character_and_no_window_ends_with_1(self):
+        run = self.start()
+        run.send(b"x\x7fn\r")  # x, Backspace, n: the answer is n
+        self.assertEqual(run.wait(), 1)
+        self.assertEqual(run.screen().lines(), BANNER + [PROMPT + "n"])
+
+    def test_pipes_get_the_bytes_linux_gives_them(self):
+        # A valid answer needs graphics, which neither platform has here: exit code 1.
+        cases = [(b"maybe\n", 0), (b"", 0), (b"\n \nx", 0), (b"N\n", 1), (b"y", 1)]
+        for given, code in cases:
+            with self.subTest(given=given):
+                windows = subprocess.run(["wine", PROGRAM], input=given, capture_output=True,
+                                         env=self.prefix.env, cwd=self.prefix.path, timeout=60,
+                                         preexec_fn=child())
+                linux = subprocess.run([harness.PROGRAM], input=given, capture_output=True,
+                                       env=plain_env(), cwd=self.prefix.path, timeout=30,
+                                       preexec_fn=child())
+                self.assertEqual(windows.stdout, linux.stdout)
+                self.assertEqual((windows.returncode, linux.returncode), (code, code))
+
+
+class Window(WineTestCase):
+    DISPLAY_SIZE = (1280, 1024)
+
+    def test_the_aggregate_grows_in_blue_under_the_status_line(self):
+        run = self.answered()
+        window = harness.find_window(self.display, run.proc.pid)
+        time.sleep(1)
+        width, height, rows = screenshot(self.display, window)
+        self.assertEqual((width, height), (640, 480))  # 2:1 would not fit 1024 rows
+        strip = colours(rows, y2=9)
+        self.assertEqual(set(strip), {BLACK, WHITE})
+        aggregate = colours(rows, 48, 48, 253, 253)
+        self.assertGreater(aggregate.get(BLUE, 0), 100)
+        self.assertEqual(set(aggregate) - {BLUE, BLACK}, set())
+        # Nothing but the strip and the aggregate's square is drawn.
+        everything = colours(rows)
+        self.assertEqual(everything.get(BLUE, 0) + everything[BLACK] + strip[WHITE],
+                         width * height)
+        press_key(self.display, window)
+        self.assertEqual(run.wait(), 0)
+
+    def test_a_key_in_the_window_or_in_the_console_ends_the_run_at_once(self):
+        for where in ("window", "console"):
+            with self.subTest(where=where):
+                run = self.answered()
+                window = harness.find_window(self.display, run.proc.pid)
+                started = time.monotonic()
+                if where == "window":
+                    press_key(self.display, window)
+                else:
+                    run.send(b"q")
+                self.assertEqual(run.wait(), 0)
+                self.assertLess(time.monotonic() - started, 1.0)
+                self.assertEqual(termios.tcgetattr(run.slave), run.modes_before)
+
+    def test_closing_the_window_ends_the_run(self):
+        run = self.answered()
+        close_window(self.display, harness.find_window(self.display, run.proc.pid))
+        self.assertEqual(run.wait(), 0)
+
+    def test_a_key_typed_with_the_answer_ends_the_run_after_its_first_particle(self):
+        run = self.answered(b"n\rq")
+        self.assertEqual(run.wait(), 0)
+
+    def test_a_covered_part_is_drawn_again_once_uncovered(self):
+        run = self.answered()
+        window = harness.find_window(self.display, run.proc.pid)
+        time.sleep(1)
+        x, y, width, height = harness.window_geometry(self.display, window)
+        before = colours(screenshot(self.display, window)[2], 48, 48, 253, 253)
+        cover_and_uncover(self.display, x, y, width, height)
+        time.sleep(0.5)
+        after = colours(screenshot(self.display, window)[2], 48, 48, 253, 253)
+        self.assertGreater(after.get(BLUE, 0), 100)
+        self.assertGreaterEqual(after.get(BLUE, 0), before.get(BLUE, 0))
+        self.assertNotIn(WHITE, after)  # the cover's white is gone
+        press_key(self.display, window)
+        self.assertEqual(run.wait(), 0)
+
+
+class LargeDesktop(WineTestCase):
+    DISPLAY_SIZE = (1400, 1100)
+
+    def test_the_window_takes_the_largest_whole_scale_that_fits(self):
+        run = self.answered()
+        window = harness.find_window(self.display, run.proc.pid)
+        time.sleep(0.5)
+        width, height, rows = screenshot(self.display, window)
+        self.assertEqual((width, height), (1280, 960))
+        # Each screen pixel is a square of 2 x 2: the seed's at (300, 300).
+        self.assertEqual({rows[300][300], rows[300][301], rows[301][300], rows[301][301]}, {BLUE})
+        press_key(self.display, window)
+        self.assertEqual(run.wait(), 0)
+
+
+class Plotter(WineTestCase):
+    """LPT1 under wine: the prefix's lpt1 linked to a FIFO read by the test."""
+    DISPLAY_SIZE = (1280, 1024)
+
+    def fifo(self):
+        fifo = Fifo()
+        self.addCleanup(fifo.close)
+        return fifo
+
+    def test_y_streams_what_linux_streams_from_the_same_seed(self):
+        time_of_day = "10:45:30.27"
+        lines = 2 + 4 * 500
+        fifo = self.fifo()
+        run = self.answered(b"y\r", command=[tool("mirvane_fixed_clock.exe"), time_of_day],
+                            lpt1=fifo.path)
+        windows = fifo.read_lines(lines)
+        run.send(b"q")
+        self.assertEqual(run.wait(), 0)
+
+        linux_fifo = self.fifo()
+        os.rename(linux_fifo.path, os.path.join(linux_fifo.folder, "LPT1"))
+        linux = subprocess.Popen([os.environ.get("MIRVANE_FIXED_CLOCK", ""), time_of_day],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 cwd=linux_fifo.folder, env=plain_env(), preexec_fn=child())
+        linux.stdin.write(b"y\n")
+        linux.stdin.flush()
+        stream = linux_fifo.read_lines(lines)
+        linux.stdin.write(b"q")
+        linux.stdin.close()
+        self.assertEqual(linux.wait(timeout=20), 0)
+
+        def first(data):
+            return b"".join(line + b"\r\n" for line in data.split(b"\r\n")[:lines])
+        self.assertGreaterEqual(windows.count(b"\r\n"), lines)
+        self.assertEqual(first(windows), first(stream))
+        self.assertEqual(len(squares(first(windows))), 500)
+
+    def test_n_sends_nothing_at_all(self):
+        fifo = self.fifo()
+        run = self.answered(b"n\r", lpt1=fifo.path)
+        harness.find_window(self.display, run.proc.pid)
+        run.send(b"q")
+        self.assertEqual(run.wait(), 0)
+        self.assertEqual(fifo.read_to_end(), b"")
+
+    def test_no_lpt1_is_a_plotter_that_is_not_there(self):
+        run = self.answered(b"y\r", lpt1=None)
+        harness.find_window(self.display, run.proc.pid)
+        run.send(b"q")
+        self.assertEqual(run.wait(), 0)
+
+    def test_a_key_while_the_plotter_stalls_ends_the_run_without_half_a_command(self):
+        fifo = self.fifo()
+        run = self.answered(b"y\r", lpt1=fifo.path)
+        fifo.read_lines(100)  # then the plotter takes nothing more
+        time.sleep(2)  # the FIFO is full by now and the run waits on its line
+        started = time.monotonic()
+        run.send(b"q")
+        self.assertEqual(run.wait(), 0)
+        self.assertLess(time.monotonic() - started, 1.0)
+        whole_lines(fifo.read_to_end())
+
+    def test_a_plotter_that_takes_nothing_is_given_up_and_the_growth_goes_on(self):
+        fifo = self.fifo()
+        run = self.answered(b"y\r", lpt1=fifo.path)
+        window = harness.find_window(self.display, run.proc.pid)
+        fifo.read_lines(100)  # then the plotter takes nothing more
+
+        def strip():
+            return screenshot(self.display, window)[2][:9]
+
+        def next_change(last, within):
+            """When the status line next differs from LAST, and how it reads then."""
+            end = time.monotonic() + within
+            while time.monotonic() < end:
+                now = strip()
+                if now != last:
+                    return time.monotonic(), now
+                time.sleep(0.2)
+            return None, last
+        # Once the FIFO is full the counts stand still while the line waits...
+        shown = strip()
+        changed = time.monotonic()
+        while True:
+            at, now = next_change(shown, 1.5)
+            if at is None:
+                break
+            changed, shown = at, now
+            self.assertLess(time.monotonic() - changed, 30, "the plotter never held the run up")
+        # ...for the port's bound of 10 seconds, and then the growth goes on without it.
+        resumed, _ = next_change(shown, 15)
+        self.assertIsNotNone(resumed, "the growth did not go on")
+        self.assertGreater(resumed - changed, 8)
+        started = time.monotonic()
+        run.send(b"q")
+        self.assertEqual(run.wait(), 0)
+        self.assertLess(time.monotonic() - started, 1.0)
+        whole_lines(fifo.read_to_end())
+
+
+class CtrlC(WineTestCase):
+    """Ctrl-C in the console: the console's modes put back for whoever uses the console next,
+    and the exit code of a program that Ctrl-C ended."""
+    DISPLAY_SIZE = (1280, 1024)
+
+    def run_and_interrupt(self, answer):
+        run = self.start([tool("console_child.exe"), windows_path(PROGRAM)])
+        if answer:
+            run.send(answer)
+            window_of(self.display)
+        run.send(b"\x03")
+        self.assertEqual(run.wait(), 0)
+        report = str(run.screen()).split("modes before ")[-1].split()
+        return int(report[0], 16), int(report[2], 16), int(report[5], 16)
+
+    def test_ctrl_c_at_the_question_and_during_the_growth(self):
+        for answer in (None, b"n\r"):
+            with self.subTest(answer=answer):
+                before, after, code = self.run_and_interrupt(answer)
+                self.assertEqual(after, before)
+                self.assertEqual(code, STATUS_CONTROL_C_EXIT)
+
+
+class UnitTests(WineTestCase):
+    def test_the_unit_tests_pass_under_wine(self):
+        result = subprocess.run(["wine", tool("windows_unit_tests.exe"), "--gtest_brief=1"],
+                                capture_output=True, env=self.prefix.env, cwd=self.prefix.path,
+                                timeout=300)
+        self.assertEqual(result.returncode, 0, result.stdout.decode(errors="replace")[-4000:])
+
+
+if __name__ == "__main__":
+    unittest.main()
