@@ -1,7 +1,7 @@
 // Test seams of the graphics library; the program itself never calls these. They cost the
 // program nothing.
 #pragma once
-#include "platform/frames.h"
+#include "platform/graph.h"
 #include "platform/presenter.h"
 
 // No presenter at all for the next INITGRAPH: graphics then cannot be opened.

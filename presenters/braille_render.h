@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/graph.h"
+#include "platform/screen.h"
 
 // The part of the screen the terminal shows: the fixed square around the seed that holds every
 // pixel the walk can draw. Fixed rather than the bounding box of what is drawn, so the picture

@@ -22,10 +22,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/console.h"
+#include "platform/platform.h"
+#include "platform/console_lines.h"
+#include "platform/input_watch.h"
 #include "platform/graph.h"
 #include "platform/graph_testing.h"
-#include "platform/lpt.h"
 #include "platform/lpt_testing.h"
 #include "platform/signals.h"
 #include "presenters/memory.h"
@@ -516,7 +517,7 @@ TEST_F(PrinterChannel, KeyEndsTheWaitForAStalledDeviceAndFramesGoOnMeanwhile) {
   ASSERT_EQ(GRAPHRESULT(), GROK);
   int keys[2];
   ASSERT_EQ(pipe(keys), 0);
-  graph_watch_input(keys[0]);
+  input_watch(keys[0]);
   int reader = fifo_with_reader("LPT1");
   ASSERT_GE(reader, 0);
   fcntl(reader, F_SETPIPE_SZ, 4096);
@@ -534,7 +535,7 @@ TEST_F(PrinterChannel, KeyEndsTheWaitForAStalledDeviceAndFramesGoOnMeanwhile) {
   EXPECT_GE(memory_frames_shown() - frames_before, 5) << "no frames while the line waited";
   EXPECT_TRUE(KEYPRESSED());
   CLOSEGRAPH();
-  graph_watch_input(-1);
+  input_watch(-1);
   close(keys[0]);
   close(keys[1]);
   close(reader);

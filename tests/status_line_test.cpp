@@ -9,6 +9,7 @@
 #include "platform/font8x8.h"
 #include "platform/graph.h"
 #include "platform/graph_testing.h"
+#include "system/driver.h"
 #include "system/run_state.h"
 #include "system/status_line.h"
 
@@ -19,13 +20,11 @@ struct State {
   int32_t start, last, work;
 };
 
-// A blank strip taken from a reset screen, as the driver takes it at start-up.
-void TAKE_BLANKER() {
-  static std::vector<uint8_t> strip;
+// A blank strip taken from a reset screen by the driver's own start-up step.
+void BLANK_SCREEN() {
   graph_reset_screen();
-  strip.assign(IMAGESIZE(0, 0, screen_width - 1, 8), 0xEE);
-  GETIMAGE(0, 0, screen_width - 1, 8, strip.data());
-  BLANKER = strip.data();
+  MAXX = GETMAXX();
+  TAKE_BLANKER();
 }
 
 void SET(const State& s) {
@@ -43,7 +42,7 @@ std::string PAINT(const State& s) {
 }
 
 TEST(StatusLine, QuotedLines) {
-  TAKE_BLANKER();
+  BLANK_SCREEN();
   std::string first = PAINT({0, 0, 500, 500, 500});
   EXPECT_EQ(first,
             "Part:     1  Held:     0  Time:     0  Average Time:    0.00  Total Time:       0");
@@ -90,7 +89,7 @@ TEST(StatusLine, TextOfTheLine) {
       {"the 32-bit differences wrap", {0, 1, 0, INT32_MIN, INT32_MAX},
        "Part:     1  Held:     1  Time:    -1  Average Time:2147483647.00  Total Time:2147483647"},
   };
-  TAKE_BLANKER();
+  BLANK_SCREEN();
   for (const Case& c : cases) EXPECT_EQ(PAINT(c.state), c.line) << c.name;
 }
 
@@ -112,7 +111,7 @@ std::vector<uint8_t> STRIP_ON_SCREEN() {
 }
 
 TEST(StatusLine, DrawsTheGlyphsInTheStripOnly) {
-  TAKE_BLANKER();
+  BLANK_SCREEN();
   // Everything below the strip, the walk's region (48..252) included, holds a pattern that
   // must come through every paint untouched.
   for (int y = 9; y < screen_height; ++y)
