@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "platform/font8x8.h"
 #include "platform/graph.h"
@@ -159,8 +158,10 @@ void graph_copy_top_text(snapshot& into) {
   into.top_text[length] = '\0';
 }
 
-// Test seams.
+// The program's main names its list here, the tests theirs.
 void graph_use_presenters(presenter_factory factory) { chosen_presenters = std::move(factory); }
+
+// Test seams (platform/graph_testing.h).
 void graph_force_frame() { frames_hand_over(); }
 void graph_reset_screen() { clear_screen(); }
 int16_t graph_current_x() { return cur_x; }

@@ -1,4 +1,4 @@
-// The terminal presenter's pure part: a screen snapshot and a terminal size in, braille cells
+// The braille presenter's pure part: a screen snapshot and a terminal size in, braille cells
 // and the bytes that bring a terminal from one grid of cells to the next out. No terminal here,
 // so the tests can look at every step.
 #pragma once
