@@ -54,7 +54,7 @@ void one_growth(uint64_t seed) {
   }
   double seconds = double(monotonic_ns() - start) / 1e9;
   // The status line shows the time, which differs from run to run: only the rows under it count.
-  std::memset(screen, 0, sizeof screen[0] * 9);
+  std::memset(screen, 0, sizeof screen[0] * status_strip_rows);
   std::printf("{\"seed\": %llu, \"particles\": %lld, \"held\": %lld, \"steps\": %lld, "
               "\"seconds\": %.6f, \"screen\": \"%016llx\", \"keys\": %d}\n",
               (unsigned long long)seed, (long long)PARTICLES, (long long)HELD,

@@ -96,7 +96,7 @@ TEST(StatusLine, TextOfTheLine) {
 // What the strip should hold for a line: its glyphs in colour 15 on background, cut at the
 // right edge, row 8 blank.
 std::vector<uint8_t> STRIP_OF(const std::string& line) {
-  std::vector<uint8_t> strip(9 * screen_width, 0);
+  std::vector<uint8_t> strip(status_strip_rows * screen_width, 0);
   for (size_t i = 0; i < line.size() && i < screen_width / 8; ++i)
     for (int row = 0; row < 8; ++row) {
       uint8_t bits = font_8x8[static_cast<unsigned char>(line[i]) - 32][row];
@@ -107,16 +107,16 @@ std::vector<uint8_t> STRIP_OF(const std::string& line) {
 }
 
 std::vector<uint8_t> STRIP_ON_SCREEN() {
-  return std::vector<uint8_t>(&screen[0][0], &screen[9][0]);
+  return std::vector<uint8_t>(&screen[0][0], &screen[status_strip_rows][0]);
 }
 
 TEST(StatusLine, DrawsTheGlyphsInTheStripOnly) {
   BLANK_SCREEN();
   // Everything below the strip, the walk's region (48..252) included, holds a pattern that
   // must come through every paint untouched.
-  for (int y = 9; y < screen_height; ++y)
+  for (int y = status_strip_rows; y < screen_height; ++y)
     for (int x = 0; x < screen_width; ++x) screen[y][x] = static_cast<uint8_t>((x * 7 + y * 3) % 16);
-  const uint8_t* const below_first = &screen[9][0];
+  const uint8_t* const below_first = &screen[status_strip_rows][0];
   const uint8_t* const screen_end = &screen[0][0] + sizeof screen;
   const std::vector<uint8_t> below(below_first, screen_end);
 
