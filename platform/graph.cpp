@@ -150,8 +150,6 @@ void OUTTEXT(const char* TEXTSTRING) {
   cur_x = int16_t(std::clamp<long>(cur_x + 8L * long(length), INT16_MIN, INT16_MAX));
 }
 
-std::string_view graph_top_text() { return {top_text, top_length}; }
-
 void graph_copy_top_text(snapshot& into) {
   size_t length = std::min(top_length, sizeof into.top_text - 1);
   std::memcpy(into.top_text, top_text, length);
@@ -162,6 +160,7 @@ void graph_copy_top_text(snapshot& into) {
 void graph_use_presenters(presenter_factory factory) { chosen_presenters = std::move(factory); }
 
 // Test seams (platform/graph_testing.h).
+std::string_view graph_top_text() { return {top_text, top_length}; }
 void graph_force_frame() { frames_hand_over(); }
 void graph_reset_screen() { clear_screen(); }
 int16_t graph_current_x() { return cur_x; }

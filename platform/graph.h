@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/screen.h"
@@ -45,8 +44,7 @@ void PUTIMAGE(int16_t X, int16_t Y, const void* BITMAP, uint16_t BITBLT);
 void MOVETO(int16_t X, int16_t Y);
 void OUTTEXT(const char* TEXTSTRING);
 
-// The text OUTTEXT drew on the top line since a PUTIMAGE last covered it, as the snapshot
-// carries it (at most 255 characters); and that text into a snapshot, cut to its room. Drawing
+// The text OUTTEXT drew on the top line since a PUTIMAGE last covered it, into a snapshot, cut
+// to its room (255 characters), for presenters that show the status line as text. Drawing
 // thread: each platform's hand-over copies it with the screen.
-std::string_view graph_top_text();
 void graph_copy_top_text(snapshot& into);
