@@ -36,9 +36,13 @@ set(MIRVANE_LINUX_SOURCES
   ${MIRVANE_ROOT}/platform/terminal_question.cpp
   ${MIRVANE_ROOT}/platform/terminal_answers.cpp)
 
-# mirvane-paper's reader and writers (its main and output files are the tool's alone).
+# mirvane-paper's reader and writers, which the page draws its sheet with too; and the tool's
+# own command line and output around them.
 set(MIRVANE_PAPER_SOURCES
   ${MIRVANE_ROOT}/paper/line_store.cpp
   ${MIRVANE_ROOT}/paper/stream.cpp
   ${MIRVANE_ROOT}/paper/svg.cpp
   ${MIRVANE_ROOT}/paper/hpgl.cpp)
+set(MIRVANE_PAPER_TOOL_SOURCES
+  ${MIRVANE_ROOT}/paper/main.cpp
+  ${MIRVANE_ROOT}/paper/output.cpp)
