@@ -1,5 +1,5 @@
-// The clocks on Windows: the time of day for GETTIME and the run clock, and the monotonic clock
-// of the frame pace. GETTIME runs after every particle, so it reads the system time as the last
+// The clocks on Windows: the time of day with its local date for GETTIME and the run clock, and
+// the monotonic clock of the frame pace. The run clock reads it after every particle, so it reads the system time as the last
 // tick left it (GetSystemTimeAsFileTime, a read of shared memory, a few milliseconds coarse,
 // ample for whole seconds and the seed's hundredths) and turns the second into the local hour,
 // minute and second with the hour it cached; the zone's rules are asked only when a reading
@@ -9,9 +9,8 @@
 // Drawing thread only (monotonic_ns excepted); the cache and the test seam are plain statics.
 #include "windows/win32.h"
 
-#include "platform/clock.h"
 #include "platform/clock_testing.h"
-#include "platform/frames.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -92,11 +91,6 @@ void clock_read(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HU
   SECOND = now.second;
   HUNDREDTHS = now.hundredths;
   DAY = now.day;
-}
-
-void GETTIME(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HUNDREDTHS) {
-  int32_t day;
-  clock_read(HOUR, MINUTE, SECOND, HUNDREDTHS, day);
 }
 
 void clock_set_time(time_of_day time) {

@@ -3,13 +3,13 @@
 // Backspace, as a terminal's canonical mode does on Linux. Its modes are saved when the console
 // is made ready and put back at the end of graphics mode, at exit, and by the handler of
 // Ctrl-C, Ctrl-Break and a closed console (windows/console_signals.cpp).
-#include "platform/console.h"
-
 #include "windows/win32.h"
 
 #include <cstdlib>
+#include <string>
 
-#include "platform/graph.h"
+#include "platform/console_lines.h"
+#include "platform/platform.h"
 #include "windows/console_keys.h"
 #include "windows/console_signals.h"
 
@@ -25,12 +25,12 @@ bool is_console(HANDLE h) {
   return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &modes);
 }
 
-void write_all(const char* text, DWORD length) {
-  if (output == INVALID_HANDLE_VALUE || output == nullptr) return;
+void write_all(HANDLE to, const char* text, DWORD length) {
+  if (to == INVALID_HANDLE_VALUE || to == nullptr) return;
   while (length > 0) {
     DWORD written = 0;
     // A failed write changes nothing for the caller.
-    if (!WriteFile(output, text, length, &written, nullptr) || written == 0) return;
+    if (!WriteFile(to, text, length, &written, nullptr) || written == 0) return;
     text += written;
     length -= written;
   }
@@ -171,11 +171,13 @@ void CLRSCR() {
   SetConsoleCursorPosition(output, {shown.Left, shown.Top});
 }
 
-void console_write(std::string_view TEXT) { write_all(TEXT.data(), DWORD(TEXT.size())); }
+void console_write(std::string_view TEXT) { write_all(output, TEXT.data(), DWORD(TEXT.size())); }
 
-void console_writeln(std::string_view TEXT) {
-  console_write(TEXT);
-  console_write("\n");
+// Standard error, one write for the line, so that two threads' lines never mix.
+void console_error(std::string_view LINE) {
+  std::string line(LINE);
+  line += '\n';
+  write_all(GetStdHandle(STD_ERROR_HANDLE), line.data(), DWORD(line.size()));
 }
 
 bool console_readln_first(char& FIRST) {
@@ -183,19 +185,14 @@ bool console_readln_first(char& FIRST) {
   return input_is_console ? read_console_line(FIRST) : read_stream_line(FIRST);
 }
 
-bool KEYPRESSED() { return graph_key_waiting(); }
-
-// The program never sounds the speaker, so there is nothing to stop.
-void NOSOUND() {}
-
 // Graphics mode: each key a waiting event, not echoed; Ctrl-C and Ctrl-Break stay signals.
 void console_keys_mode() {
   if (input_is_console) SetConsoleMode(input, (input_modes_found | ENABLE_PROCESSED_INPUT) &
                                                   ~DWORD(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
-  graph_watch_input(0);
+  watch_console_keys(true);
 }
 
 void console_line_mode() {
-  graph_watch_input(-1);
+  watch_console_keys(false);
   if (input_is_console) SetConsoleMode(input, input_modes_found | line_modes);
 }

@@ -6,3 +6,5 @@
 // bytes waiting in a pipe or a file; -1 when the input can hold no key (a pipe at its end,
 // the null device, no input at all).
 int console_keys_waiting();
+// Whether the key watch looks at them: in graphics mode only (windows/frames.cpp).
+void watch_console_keys(bool on);

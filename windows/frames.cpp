@@ -4,8 +4,6 @@
 // queue) swaps that with its own and shows it at leisure. The window's keys come from the
 // presenter thread; the drawing thread looks at the console's input itself every few
 // milliseconds, so a key typed there ends the run whatever the window does.
-#include "platform/frames.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,15 +15,13 @@
 #include <new>
 #include <thread>
 
+#include "platform/frame_pace.h"
 #include "platform/graph.h"
+#include "platform/platform.h"
+#include "platform/presenter.h"
 #include "windows/console_keys.h"
 
-int32_t frame_countdown = 0;
-
 namespace {
-constexpr int32_t work_per_tick = 1 << 14;
-constexpr int32_t work_per_key_poll = 64;
-constexpr int64_t frame_ns = 1'000'000'000 / 60;
 constexpr int64_t key_watch_ns = 5'000'000;
 constexpr auto idle_wait = std::chrono::milliseconds(10);
 constexpr auto open_watch = std::chrono::milliseconds(5);
@@ -212,8 +208,8 @@ bool graph_key_waiting() {
   return key_waiting.load(std::memory_order_relaxed);
 }
 
-void graph_watch_input(int fd) {
-  watching_input = fd >= 0;
+void watch_console_keys(bool on) {
+  watching_input = on;
   next_key_watch_ns = 0;
 }
 

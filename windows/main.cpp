@@ -1,4 +1,5 @@
 // The program on Windows: the system's driver, shown in a GDI window.
+#include "platform/graph.h"
 #include "system/driver.h"
 #include "windows/gdi_window.h"
 

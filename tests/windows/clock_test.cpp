@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/clock.h"
 #include "platform/clock_testing.h"
+#include "platform/gettime.h"
 
 namespace {
 // The epoch second of the local wall-clock time given, in the zone the tests run in.

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/lpt.h"
 #include "platform/lpt_testing.h"
+#include "platform/platform.h"
 #include "system/plotter.h"
 
 namespace {
