@@ -78,10 +78,12 @@ fuzz: fuzz-build
 	@echo "Fuzzing mirvane-paper's reader and writers ($(FUZZ_SECONDS) s)..."
 	@$(call FUZZ_RUN,$(FUZZ_SECONDS))
 
-bench: build-tested web
+bench: build-tested web windows
 	@if [ -x $(BUILD)/mirvane_bench ]; then ./$(BUILD)/mirvane_bench; else echo "no benchmark built yet"; fi
 	@echo
 	@python3 bench/web_bench.py $(BUILD)
+	@echo
+	@python3 bench/windows_bench.py $(BUILD)
 
 , := ,
 

@@ -1,12 +1,15 @@
 // The clocks on Windows: the time of day with its local date for GETTIME and the run clock, and
-// the monotonic clock of the frame pace. The run clock reads it after every particle, so it reads the system time as the last
-// tick left it (GetSystemTimeAsFileTime, a read of shared memory, a few milliseconds coarse,
-// ample for whole seconds and the seed's hundredths) and turns the second into the local hour,
-// minute and second with the hour it cached; the zone's rules are asked only when a reading
-// leaves that hour. The hour's local date is cached with it, so the run clock counts days by
-// the local date as on Linux.
+// the monotonic clock of the frame pace. The run clock reads the time of day after every
+// particle, so a reading must cost nanoseconds. The system time is read (GetSystemTimeAsFileTime)
+// only when the tick count has moved on since the last reading, and otherwise that reading is
+// given again: the tick count is a read of memory the system keeps current, where the system
+// time costs a call into the kernel under wine (95 ns, a quarter of the walk's speed), and a
+// tick (1 to 16 ms) is ample for whole seconds and the seed's hundredths. The second is turned
+// into the local hour, minute and second with the hour it cached; the zone's rules are asked
+// only when a reading leaves that hour. The hour's local date is cached with it, so the run
+// clock counts days by the local date as on Linux.
 //
-// Drawing thread only (monotonic_ns excepted); the cache and the test seam are plain statics.
+// Drawing thread only (monotonic_ns excepted); the caches and the test seam are plain statics.
 #include "windows/win32.h"
 
 #include "platform/clock_testing.h"
@@ -26,6 +29,9 @@ int32_t cached_day = 0;
 
 bool use_set_time = false;
 time_of_day set_time{};
+
+uint64_t read_at_tick = ~uint64_t(0);  // the tick count of the last system time read
+time_of_day last_read{};
 
 int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -80,11 +86,16 @@ void clock_read(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HU
   if (use_set_time) [[unlikely]] {
     now = set_time;
   } else {
-    FILETIME t;
-    GetSystemTimeAsFileTime(&t);
-    const uint64_t ticks = (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    now = clock_convert(int64_t(ticks / ticks_per_second) - epoch_in_filetime_seconds,
-                        int32_t(ticks % ticks_per_second) * 100);
+    const uint64_t tick = GetTickCount64();
+    if (tick != read_at_tick) {
+      read_at_tick = tick;
+      FILETIME t;
+      GetSystemTimeAsFileTime(&t);
+      const uint64_t ticks = (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+      last_read = clock_convert(int64_t(ticks / ticks_per_second) - epoch_in_filetime_seconds,
+                                int32_t(ticks % ticks_per_second) * 100);
+    }
+    now = last_read;
   }
   HOUR = now.hour;
   MINUTE = now.minute;
@@ -102,6 +113,7 @@ void clock_use_real_time() {
   use_set_time = false;
   valid_from = 1;
   valid_until = 0;
+  read_at_tick = ~uint64_t(0);
 }
 
 int64_t monotonic_ns() {
