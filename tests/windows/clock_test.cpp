@@ -64,6 +64,7 @@ TEST(WindowsClock, GetTimeReadsTheLocalTimeOfDayNow) {
   GetLocalTime(&now);
   const int ours = (hour * 60 + minute) * 60 + second;
   const int windows = (now.wHour * 60 + now.wMinute) * 60 + now.wSecond;
-  EXPECT_LE(std::abs(windows - ours) % (86400 - 2), 2);
+  const int apart = (windows - ours + 86400) % 86400;  // a midnight between the two is no gap
+  EXPECT_TRUE(apart <= 2 || apart >= 86400 - 2) << apart;
   EXPECT_LT(hundredths, 100);
 }
