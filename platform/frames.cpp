@@ -27,6 +27,7 @@
 #include "platform/frames.h"
 #include "platform/graph_testing.h"
 #include "platform/input_watch.h"
+#include "platform/lpt_serial.h"
 #include "platform/terminal.h"
 
 int32_t frame_countdown = 0;
@@ -214,6 +215,7 @@ bool wait_for_open(std::future<bool>& opened) {
 // libraries', this runs before them.
 void end_at_once(int status, void*) {
   std::fflush(nullptr);  // stdio is the tests' only; the program writes with write(2)
+  lpt_serial_restore();  // its atexit handler is among those skipped
   _exit(status);
 }
 
