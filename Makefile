@@ -57,7 +57,7 @@ sanitize: setup
 # build-fuzz/corpus for the next run; the seeds are small captures of real runs.
 FUZZ_DIR = $(BUILD)-fuzz
 FUZZ_SOURCES = paper/fuzz/stream_fuzz.cpp paper/stream.cpp paper/line_store.cpp paper/svg.cpp \
-  paper/hpgl.cpp
+  paper/hpgl.cpp paper/travel_order.cpp
 FUZZ_SECONDS ?= 600
 FUZZ_RUN = mkdir -p $(FUZZ_DIR)/corpus && cd $(FUZZ_DIR) && ./paper_fuzz -max_total_time=$(1) \
   -max_len=4096 -timeout=10 -dict=$(CURDIR)/paper/fuzz/stream.dict -artifact_prefix=./ \
