@@ -1,18 +1,19 @@
 // The serial plotter's settings, changed for the run and put back on every way out. The
-// handlers reach the state here only through sig_atomic_t flags and a termios written before
-// the flag that says it is there, and call nothing but tcsetattr.
+// handlers reach the state here only through a lock-free atomic and a termios written before
+// the atomic says it is there, and call nothing but tcsetattr.
 #include "platform/lpt_serial.h"
 
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
-termios found;                              // the owner's settings, as the run found them
-volatile sig_atomic_t changed_fd = -1;      // the device whose settings are changed; -1: none
-volatile sig_atomic_t registered = 0;
+termios found;                    // the owner's settings, as the run found them
+std::atomic<int> changed_fd{-1};  // the device whose settings are changed; -1: none
+bool registered = false;          // lpt_serial_restore is an atexit handler
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Only what adds or sends back bytes: OPOST covers every output translation (ONLCR, OCRNL,
 // tabs, fill characters), ECHO and ECHONL the bytes the plotter sends that would go back to
@@ -36,8 +37,6 @@ bool lpt_serial_take(int fd) {
 }
 
 void lpt_serial_restore() {
-  const int fd = changed_fd;
-  if (fd < 0) return;
-  changed_fd = -1;
-  tcsetattr(fd, TCSANOW, &found);
+  const int fd = changed_fd.exchange(-1);
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &found);
 }
