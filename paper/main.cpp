@@ -24,8 +24,8 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: mirvane-paper [--svg [--age] [--animate[=SECONDS]] | --hpgl] [--order=arrival|travel] "
-    "[--units-per-mm N] [FILE]\n";
+    "usage: mirvane-paper [--svg [--age] [--animate[=SECONDS]] | --hpgl] [--order=arrival|travel]\n"
+    "                     [--units-per-mm N] [FILE]\n";
 constexpr const char* help =
     "Reads the plotter stream that mirvane writes to LPT1 (RE;, HO; and LN lines) from FILE,\n"
     "or from standard input when there is no FILE or it is -, and writes to standard output:\n"

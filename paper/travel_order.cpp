@@ -54,9 +54,9 @@ uint32_t key_of(uint16_t x, uint16_t y) { return uint32_t(x) << 16 | y; }
 // from its node to itself), and for each node the edges that meet there.
 struct graph {
   std::vector<plot_point> nodes;
-  std::vector<uint32_t> ends;  // edge e goes from ends[2e] to ends[2e + 1]
+  std::vector<uint32_t> ends;            // edge e goes from ends[2e] to ends[2e + 1]
   std::vector<uint32_t> first, meeting;  // node n's edges: meeting[first[n] .. first[n + 1])
-  std::vector<uint32_t> next;  // node n's first edge that may still be undrawn
+  std::vector<uint32_t> next;            // node n's first edge that may still be undrawn
   std::vector<bool> drawn;
 
   explicit graph(const std::vector<plot_line>& strokes) {
@@ -102,7 +102,8 @@ class nearest_finder {
     }
     x0_ = min_x, y0_ = min_y;
     const double area = (double(max_x - min_x) + 1) * (double(max_y - min_y) + 1);
-    side_ = std::max(1, int(std::ceil(std::sqrt(area / double(std::max<size_t>(1, g.nodes.size()))))));
+    side_ =
+        std::max(1, int(std::ceil(std::sqrt(area / double(std::max<size_t>(1, g.nodes.size()))))));
     columns_ = (max_x - min_x) / side_ + 1;
     rows_ = (max_y - min_y) / side_ + 1;
     cells_.resize(size_t(columns_) * size_t(rows_));
@@ -114,8 +115,8 @@ class nearest_finder {
     const int cx = std::clamp((int(p.x) - x0_) / side_, 0, columns_ - 1);
     const int cy = std::clamp((int(p.y) - y0_) / side_, 0, rows_ - 1);
     // Off the grid (the pen's first position) the rings bound nothing: every cell is looked at.
-    const bool inside = p.x >= x0_ && p.y >= y0_ && (p.x - x0_) / side_ < columns_ &&
-                        (p.y - y0_) / side_ < rows_;
+    const bool inside =
+        p.x >= x0_ && p.y >= y0_ && (p.x - x0_) / side_ < columns_ && (p.y - y0_) / side_ < rows_;
     const int last_ring = std::max(columns_, rows_);
     best_ = -1;
     for (int r = 0; r <= last_ring; ++r) {

@@ -174,7 +174,7 @@ int64_t now_ms() {
 }
 
 // The run's first line, INIT_PLOTTER's, prepares the device: a capture is emptied, a serial
-// line gets its output processing off. A run answered N sends nothing and leaves the last
+// line gets its output processing and echo off. A run answered N sends nothing and leaves the last
 // run's capture, and the serial line's settings, as they were.
 bool take_device() {
   taken = true;

@@ -22,9 +22,11 @@ using unit = std::tuple<int, int, int, int>;
 std::vector<unit> units_of(const plot_line& l) {
   std::vector<unit> out;
   if (l.y1 == l.y2 && l.x1 != l.x2) {
-    for (int x = std::min(l.x1, l.x2); x < std::max(l.x1, l.x2); ++x) out.push_back({x, l.y1, x + 1, l.y1});
+    for (int x = std::min(l.x1, l.x2); x < std::max(l.x1, l.x2); ++x)
+      out.push_back({x, l.y1, x + 1, l.y1});
   } else if (l.x1 == l.x2 && l.y1 != l.y2) {
-    for (int y = std::min(l.y1, l.y2); y < std::max(l.y1, l.y2); ++y) out.push_back({l.x1, y, l.x1, y + 1});
+    for (int y = std::min(l.y1, l.y2); y < std::max(l.y1, l.y2); ++y)
+      out.push_back({l.x1, y, l.x1, y + 1});
   } else {
     const bool swap = std::tie(l.x2, l.y2) < std::tie(l.x1, l.y1);
     out.push_back(swap ? unit{l.x2, l.y2, l.x1, l.y1} : unit{l.x1, l.y1, l.x2, l.y2});
@@ -54,7 +56,8 @@ line_store store_of(const std::vector<plot_line>& lines) {
 
 // The four lines mirvane sends for a square with its corner at (x, y), `side` units wide.
 std::vector<plot_line> square(int x, int y, int side = 8) {
-  const uint16_t xl = uint16_t(x), xh = uint16_t(x + side), yl = uint16_t(y), yh = uint16_t(y + side);
+  const uint16_t xl = uint16_t(x), xh = uint16_t(x + side), yl = uint16_t(y),
+                 yh = uint16_t(y + side);
   return {{xl, yl, xh, yl}, {xh, yl, xh, yh}, {xh, yh, xl, yh}, {xl, yh, xl, yl}};
 }
 
@@ -80,15 +83,16 @@ TEST(TravelOrder, DrawsTheSameInkEachUnitOnce) {
     std::vector<plot_line> lines;
   } cases[] = {
       {"nothing", {}},
-      {"mirvane's squares, one unit apart", joined({square(1246, 915), square(1255, 915),
-                                                   square(1246, 924), square(1264, 933)})},
+      {"mirvane's squares, one unit apart",
+       joined({square(1246, 915), square(1255, 915), square(1246, 924), square(1264, 933)})},
       {"squares that share an edge", joined({square(0, 0), square(8, 0), square(0, 8)})},
       {"a repeat drawn backwards", {{1, 1, 9, 1}, {9, 1, 1, 1}, {9, 1, 9, 5}}},
       {"overlapping lines on a row", {{0, 3, 6, 3}, {9, 3, 3, 3}, {20, 3, 30, 3}, {30, 3, 25, 3}}},
       {"a column inside another", {{4, 0, 4, 20}, {4, 5, 4, 7}}},
       {"lines that meet end to end", {{0, 0, 4, 0}, {4, 0, 8, 0}, {8, 0, 12, 0}}},
       {"a cross", {{0, 5, 10, 5}, {5, 0, 5, 10}}},
-      {"slanted lines and dots", {{0, 0, 5, 5}, {5, 5, 0, 0}, {5, 5, 9, 1}, {7, 7, 7, 7}, {0, 0, 0, 0}}},
+      {"slanted lines and dots",
+       {{0, 0, 5, 5}, {5, 5, 0, 0}, {5, 5, 9, 1}, {7, 7, 7, 7}, {0, 0, 0, 0}}},
       {"the edges of the grid", {{0, 0, 65535, 0}, {65535, 0, 65535, 65535}, {0, 65535, 0, 0}}},
   };
   for (const auto& c : cases) {
@@ -96,12 +100,14 @@ TEST(TravelOrder, DrawsTheSameInkEachUnitOnce) {
     const line_store store = store_of(c.lines);
     const std::vector<plot_line> strokes = travel_order(store, {0, 1838});
     EXPECT_EQ(once(strokes), once(store.lines()));
-    for (const auto& [u, times] : ink(strokes)) EXPECT_EQ(times, 1) << std::get<0>(u) << "," << std::get<1>(u);
+    for (const auto& [u, times] : ink(strokes))
+      EXPECT_EQ(times, 1) << std::get<0>(u) << "," << std::get<1>(u);
   }
 }
 
 TEST(TravelOrder, MergesARowOrAColumnIntoOneStroke) {
-  const line_store store = store_of({{0, 3, 6, 3}, {9, 3, 3, 3}, {9, 3, 12, 3}, {4, 20, 4, 5}, {4, 7, 4, 0}});
+  const line_store store =
+      store_of({{0, 3, 6, 3}, {9, 3, 3, 3}, {9, 3, 12, 3}, {4, 20, 4, 5}, {4, 7, 4, 0}});
   const std::vector<plot_line> strokes = travel_order(store, {0, 0});
   ASSERT_EQ(strokes.size(), 2u);
   EXPECT_EQ(once(strokes), once(store.lines()));
@@ -120,8 +126,10 @@ TEST(TravelOrder, DrawsMirvanesSquaresEachInOneChainAndHopsBetweenNeighbours) {
   for (size_t i = 0; i < strokes.size(); i += 4) {
     ++chains;
     for (size_t k = 1; k < 4; ++k)
-      EXPECT_EQ(std::tie(strokes[i + k].x1, strokes[i + k].y1), std::tie(strokes[i + k - 1].x2, strokes[i + k - 1].y2));
-    EXPECT_EQ(std::tie(strokes[i + 3].x2, strokes[i + 3].y2), std::tie(strokes[i].x1, strokes[i].y1));
+      EXPECT_EQ(std::tie(strokes[i + k].x1, strokes[i + k].y1),
+                std::tie(strokes[i + k - 1].x2, strokes[i + k - 1].y2));
+    EXPECT_EQ(std::tie(strokes[i + 3].x2, strokes[i + 3].y2),
+              std::tie(strokes[i].x1, strokes[i].y1));
   }
   EXPECT_EQ(chains, 10);
   EXPECT_DOUBLE_EQ(pen_up_travel(strokes, {0, 0}), std::hypot(100, 100) + 9 * 9.0);
@@ -135,9 +143,16 @@ TEST(TravelOrder, EachPenUpMoveGoesToTheNearestEndStillToDraw) {
   for (int i = 0; i < 300; ++i) {
     const int x = int(random() % 3000), y = int(random() % 2000);
     switch (random() % 3) {
-      case 0: lines = joined({lines, square(x, y)}); break;
-      case 1: lines.push_back({uint16_t(x), uint16_t(y), uint16_t(x + random() % 50), uint16_t(y + random() % 50)}); break;
-      default: lines.push_back({uint16_t(x), uint16_t(y), uint16_t(x), uint16_t(y)}); break;
+      case 0:
+        lines = joined({lines, square(x, y)});
+        break;
+      case 1:
+        lines.push_back(
+            {uint16_t(x), uint16_t(y), uint16_t(x + random() % 50), uint16_t(y + random() % 50)});
+        break;
+      default:
+        lines.push_back({uint16_t(x), uint16_t(y), uint16_t(x), uint16_t(y)});
+        break;
     }
   }
   const line_store store = store_of(lines);

@@ -73,9 +73,9 @@ ink ink_of(const std::vector<plot_line>& lines, bool join) {
   if (join) {
     std::vector<std::tuple<int, int, int, int>> joined;
     for (const auto& [kind, at, lo, hi] : out.stretches) {
-      if (!joined.empty() && std::get<0>(joined.back()) == kind && std::get<1>(joined.back()) == at &&
-          lo <= std::get<3>(joined.back()))
-        std::get<3>(joined.back()) = std::max(std::get<3>(joined.back()), hi);
+      auto* last = joined.empty() ? nullptr : &joined.back();
+      if (last && std::get<0>(*last) == kind && std::get<1>(*last) == at && lo <= std::get<3>(*last))
+        std::get<3>(*last) = std::max(std::get<3>(*last), hi);
       else
         joined.push_back({kind, at, lo, hi});
     }
