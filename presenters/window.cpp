@@ -56,13 +56,13 @@ void say_no_window(const std::string& why) {
   (void)written;  // nothing more to say it with
 }
 
-// The window's size for a display whose usable part is USABLE, SCALE display pixels to a unit
-// of the window's size: the largest whole scale that fits, or the screen shrunk to fit.
-pixel_target window_fit(const SDL_Rect& usable, int scale) {
+// The window's size, in units of SCALE display pixels a side, for a display whose usable part
+// is USABLE such units: the screen at the largest whole scale that fits the display's pixels,
+// or shrunk to fit them. SDL gives a HiDPI Wayland output's bounds in units, not pixels.
+SDL_Point window_size(const SDL_Rect& usable, int scale) {
   pixel_target fit;
-  fit_target(fit, usable.w / scale, usable.h / scale);
-  if (fit.scale > 1) fit_target(fit, screen_width * fit.scale, screen_height * fit.scale);
-  return fit;
+  fit_target(fit, usable.w * scale, usable.h * scale);
+  return {fit.shown_width / scale, fit.shown_height / scale};
 }
 
 class window_presenter final : public presenter {
@@ -94,21 +94,22 @@ class window_presenter final : public presenter {
 
     SDL_Rect usable{0, 0, screen_width, screen_height};
     SDL_GetDisplayUsableBounds(0, &usable);
-    pixel_target fit = window_fit(usable, 1);
+    SDL_Point size = window_size(usable, 1);
     // Whole pixels on a HiDPI Wayland output too: the window has the output's pixels, and its
     // size is in the compositor's units, the display's pixels divided by its scale.
     // On Wayland the window is shown once it has that size, so that the compositor places it
     // at the size it keeps.
     const Uint32 hidden = system_ == window_system::wayland ? SDL_WINDOW_HIDDEN : 0;
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fit.shown_width,
-                               fit.shown_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | hidden);
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | hidden);
     if (!window_) return refuse(window_why(SDL_GetError()));
     int units = 0, pixels = 0, unused = 0;
     SDL_GetWindowSize(window_, &units, &unused);
     SDL_GetWindowSizeInPixels(window_, &pixels, &unused);
-    if (units > 0 && pixels / units > 1) {
-      fit = window_fit(usable, pixels / units);
-      SDL_SetWindowSize(window_, fit.shown_width, fit.shown_height);
+    const int scale = units > 0 ? std::max(1, pixels / units) : 1;
+    if (scale > 1) {
+      size = window_size(usable, scale);
+      SDL_SetWindowSize(window_, size.x, size.y);
     }
     if (hidden) SDL_ShowWindow(window_);
     window_connection_attach(window_, system_);
@@ -120,8 +121,9 @@ class window_presenter final : public presenter {
       SDL_SetWindowIcon(window_, icon);
       SDL_FreeSurface(icon);
     }
-    SDL_SetWindowMinimumSize(window_, std::min(screen_width, fit.shown_width),
-                             std::min(screen_height, fit.shown_height));
+    // No smaller than the screen at one display pixel a pixel, or than the window itself.
+    SDL_SetWindowMinimumSize(window_, std::min((screen_width + scale - 1) / scale, size.x),
+                             std::min((screen_height + scale - 1) / scale, size.y));
     if (system_ == window_system::x11) wait_for_expose();
     if (window_connection_lost()) return false;
     return attach_surface() || refuse(window_why(surface_error_));
