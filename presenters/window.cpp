@@ -207,7 +207,6 @@ class window_presenter final : public presenter {
 
   // The surface at the window's present size, all black, the last frame shown drawn in.
   bool attach_surface() {
-    target_.pixels = nullptr;
     if (!surface_->attach(target_, surface_error_)) {
       target_.pixels = nullptr;
       return false;
