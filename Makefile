@@ -7,7 +7,7 @@ CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
 COMPILE = cmake --build $(1) -j $(JOBS) $(2) >$(1)/build.log 2>&1 || { cat $(1)/build.log; exit 1; }
 
 .PHONY: run test check bench setup setup-run build build-tested sanitize web setup-web fuzz
-.PHONY: fuzz-brief
+.PHONY: fuzz-brief fuzz-build
 
 # Running needs the compiler and the window's libraries; the tests need more (GoogleTest, Xvfb,
 # the e2e tools). The one build folder is configured with or without the tests accordingly.
@@ -56,25 +56,25 @@ sanitize: setup
 # `make test`, FUZZ_SECONDS (10 minutes) with `make fuzz`. New inputs it finds are kept in
 # build-fuzz/corpus for the next run; the seeds are small captures of real runs.
 FUZZ_DIR = $(BUILD)-fuzz
-FUZZ_SOURCES = paper/fuzz/stream_fuzz.cpp paper/stream.cpp paper/line_store.cpp paper/svg.cpp \
-  paper/hpgl.cpp
 FUZZ_SECONDS ?= 600
 FUZZ_RUN = mkdir -p $(FUZZ_DIR)/corpus && cd $(FUZZ_DIR) && ./paper_fuzz -max_total_time=$(1) \
   -max_len=4096 -timeout=10 -dict=$(CURDIR)/paper/fuzz/stream.dict -artifact_prefix=./ \
   corpus $(CURDIR)/paper/fuzz/seeds >fuzz.log 2>&1 && grep '^Done' fuzz.log \
   || { tail -n 40 fuzz.log; echo "The input that failed is in $(FUZZ_DIR)/."; exit 1; }
 
-$(FUZZ_DIR)/paper_fuzz: $(FUZZ_SOURCES) $(wildcard paper/*.h) | setup
+# Configured with clang, whose libFuzzer it needs; the sources come from cmake/sources.cmake.
+fuzz-build: setup
 	@echo "Building mirvane-paper's fuzz target..."
 	@mkdir -p $(FUZZ_DIR)
-	@clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-	  -I. $(FUZZ_SOURCES) -o $@ >$(FUZZ_DIR)/build.log 2>&1 || { cat $(FUZZ_DIR)/build.log; exit 1; }
+	@CXX=clang++ cmake -S paper/fuzz -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug >$(FUZZ_DIR)/configure.log 2>&1 \
+	  || { cat $(FUZZ_DIR)/configure.log; exit 1; }
+	@$(call COMPILE,$(FUZZ_DIR))
 
-fuzz-brief: $(FUZZ_DIR)/paper_fuzz
+fuzz-brief: fuzz-build
 	@echo "Fuzzing mirvane-paper's reader and writers (20 s)..."
 	@$(call FUZZ_RUN,20)
 
-fuzz: $(FUZZ_DIR)/paper_fuzz
+fuzz: fuzz-build
 	@echo "Fuzzing mirvane-paper's reader and writers ($(FUZZ_SECONDS) s)..."
 	@$(call FUZZ_RUN,$(FUZZ_SECONDS))
 

@@ -1,4 +1,5 @@
 // The program: the system's driver, shown by the first presenter that opens.
+#include "platform/graph.h"
 #include "presenters/braille.h"
 #include "presenters/kitty.h"
 #include "presenters/sixel.h"

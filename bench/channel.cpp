@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "bench/bench.h"
-#include "platform/lpt.h"
+#include "platform/platform.h"
 #include "platform/lpt_testing.h"
 #include "system/plotter.h"
 

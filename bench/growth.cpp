@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "platform/console.h"
+#include "platform/platform.h"
+#include "platform/console_lines.h"
 #include "platform/graph.h"
 #include "platform/graph_testing.h"
 #include "platform/presenter.h"
@@ -55,10 +56,7 @@ namespace {
 void start_run(uint64_t seed) {
   graph_reset_screen();
   MAXX = GETMAXX();
-  if (!BLANKER) {
-    BLANKER = static_cast<uint8_t*>(std::malloc(IMAGESIZE(0, 0, MAXX, 8)));
-    GETIMAGE(0, 0, MAXX, 8, BLANKER);
-  }
+  if (!BLANKER) TAKE_BLANKER();
   PLOTTER = 'N';
   random_script({});  // drops the draws a former growth left over
   RANDSEED(seed);

@@ -47,7 +47,7 @@ uint64_t strip_hash(Display* x, Window w) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(x, w, &a)) return 0;
   int scale = std::max(1, a.width / screen_width);
-  XImage* image = XGetImage(x, w, 0, 0, unsigned(a.width), unsigned(9 * scale), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(x, w, 0, 0, unsigned(a.width), unsigned(status_strip_rows * scale), AllPlanes, ZPixmap);
   if (!image) return 0;
   uint64_t hash = 1469598103934665603ull;
   bool ink = false;

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/frames.h"
+#include "platform/platform.h"
+#include "platform/console_lines.h"
 #include "platform/graph.h"
 #include "platform/graph_testing.h"
 #include "platform/random.h"
@@ -54,7 +54,7 @@ void one_growth(uint64_t seed) {
   }
   double seconds = double(monotonic_ns() - start) / 1e9;
   // The status line shows the time, which differs from run to run: only the rows under it count.
-  std::memset(screen, 0, sizeof screen[0] * 9);
+  std::memset(screen, 0, sizeof screen[0] * status_strip_rows);
   std::printf("{\"seed\": %llu, \"particles\": %lld, \"held\": %lld, \"steps\": %lld, "
               "\"seconds\": %.6f, \"screen\": \"%016llx\", \"keys\": %d}\n",
               (unsigned long long)seed, (long long)PARTICLES, (long long)HELD,
@@ -79,8 +79,7 @@ int main(int argc, char** argv) {
   INITGRAPH(driver, mode, "");
   if (GRAPHRESULT() != GROK) return 1;
   MAXX = GETMAXX();
-  BLANKER = static_cast<uint8_t*>(std::malloc(IMAGESIZE(0, 0, MAXX, 8)));
-  GETIMAGE(0, 0, MAXX, 8, BLANKER);
+  TAKE_BLANKER();
   for (int i = 0; i < growths; ++i) one_growth(20260001 + uint64_t(i) * 7919);
   CLOSEGRAPH();
   return 0;

@@ -27,8 +27,16 @@ install(FILES ${MIRVANE_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT mirv
 # The desktop's menu entry and what a software centre shows.
 install(FILES ${MIRVANE_PACKAGING_DIR}/mirvane.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT mirvane)
-install(FILES ${MIRVANE_PACKAGING_DIR}/io.github.mirvane.Mirvane.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT mirvane)
+# The software centre's text: packaging/description.txt, a paragraph to each <p>.
+file(READ ${MIRVANE_PACKAGING_DIR}/description.txt MIRVANE_DESCRIPTION)
+string(STRIP "${MIRVANE_DESCRIPTION}" MIRVANE_DESCRIPTION)
+string(REPLACE "&" "&amp;" MIRVANE_DESCRIPTION_XML "${MIRVANE_DESCRIPTION}")
+string(REPLACE "<" "&lt;" MIRVANE_DESCRIPTION_XML "${MIRVANE_DESCRIPTION_XML}")
+string(REPLACE "\n\n" "</p>\n    <p>" MIRVANE_DESCRIPTION_XML "${MIRVANE_DESCRIPTION_XML}")
+set(MIRVANE_DESCRIPTION_XML "<p>${MIRVANE_DESCRIPTION_XML}</p>")
+set(MIRVANE_METAINFO ${CMAKE_CURRENT_BINARY_DIR}/io.github.mirvane.Mirvane.metainfo.xml)
+configure_file(${MIRVANE_PACKAGING_DIR}/io.github.mirvane.Mirvane.metainfo.xml.in ${MIRVANE_METAINFO} @ONLY)
+install(FILES ${MIRVANE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT mirvane)
 
 # The Debian package. Its dependencies come from the libraries the program links
 # (dpkg-shlibdeps), so there is no list to keep by hand.
@@ -39,19 +47,9 @@ set(CPACK_PACKAGE_CONTACT "Mirvane developers <mirvane@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "grow a diffusion-limited aggregate on screen and plotter")
-# CPack copies the lines as they are; Debian wants them under 80 columns.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
-Mirvane grows a fractal, a diffusion-limited aggregate, from a seed pixel
-on a 640x480 16-colour screen: particles released from a ring wander at
-random until they touch the aggregate and stick. A status line shows the
-particle count, the particles held and the timings.
-
-The picture appears in a window when a display is reachable, or else in
-the terminal in Unicode braille. Optionally every particle that sticks is
-also drawn on a pen plotter on the printer port.
-
-The companion command mirvane-paper draws a captured plotter stream as an
-SVG picture, or translates it, live, into HP-GL for a pen plotter.]])
+# The package's description is the software centre's too: packaging/description.txt, lines
+# under 80 columns as Debian wants them (CPack copies them as they are).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION ${MIRVANE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # Debian keeps the programs of its games section in /usr/games; `make install` keeps bin/.

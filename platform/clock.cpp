@@ -6,8 +6,8 @@
 // local hour never holds a midnight but at its start.
 //
 // Called from the drawing thread only; the cache and the test seam are plain statics.
-#include "platform/clock.h"
 #include "platform/clock_testing.h"
+#include "platform/platform.h"
 
 #include <ctime>
 
@@ -74,6 +74,8 @@ void clock_read(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HU
     now = set_time;
   } else {
     timespec ts;
+    // The browser has no coarse clock: its build forces web/coarse_clock.h in, which makes this
+    // the wall clock there.
     clock_gettime(CLOCK_REALTIME_COARSE, &ts);
     now = clock_convert(ts.tv_sec, static_cast<int32_t>(ts.tv_nsec));
   }
@@ -84,9 +86,11 @@ void clock_read(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HU
   DAY = now.day;
 }
 
-void GETTIME(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HUNDREDTHS) {
-  int32_t day;
-  clock_read(HOUR, MINUTE, SECOND, HUNDREDTHS, day);
+// For the frame pace, the terminal's waits and the port's bound: never set back.
+int64_t monotonic_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 void clock_set_time(time_of_day time) {

@@ -1,15 +1,16 @@
 // The text console: standard output, the answer read from standard input, and the key poll. The
 // terminal's modes belong to the terminal owner (platform/terminal.cpp), which puts them back
 // on every way out of the program.
-#include "platform/console.h"
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
-#include "platform/graph.h"
+#include "platform/input_watch.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -68,11 +69,6 @@ void console_write(std::string_view TEXT) {
   terminal_note_text(TEXT.data(), TEXT.size());
 }
 
-void console_writeln(std::string_view TEXT) {
-  console_write(TEXT);
-  console_write("\n");
-}
-
 // Byte by byte, so that nothing after the line is taken from the input: a key typed after the
 // answer must still be waiting when the growth begins.
 bool console_readln_first(char& FIRST) {
@@ -93,19 +89,19 @@ bool console_readln_first(char& FIRST) {
   return length > 0;  // a last line without its line end still counts
 }
 
-// Keys pressed in the window and bytes waiting on standard input both come through the
-// graphics library, which looks at both on a clock, not on work done.
-bool KEYPRESSED() { return graph_key_waiting(); }
-
-// The program never sounds the speaker, so there is nothing to stop.
-void NOSOUND() {}
+// Standard error, one write for the line, so that two threads' lines never mix.
+void console_error(std::string_view LINE) {
+  std::string line(LINE);
+  line += '\n';
+  write_all(STDERR_FILENO, line.data(), line.size());
+}
 
 void console_keys_mode() {
   terminal_keys_mode();
-  graph_watch_input(STDIN_FILENO);
+  input_watch(STDIN_FILENO);
 }
 
 void console_line_mode() {
-  graph_watch_input(-1);
+  input_watch(-1);
   terminal_line_mode();
 }

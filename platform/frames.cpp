@@ -17,25 +17,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <future>
 #include <mutex>
 #include <new>
 #include <thread>
 
-#include "platform/frames.h"
-#include "platform/graph_testing.h"
+#include "platform/frame_pace.h"
+#include "platform/graph.h"
 #include "platform/input_watch.h"
+#include "platform/platform.h"
+#include "platform/presenter.h"
 #include "platform/terminal.h"
 
-int32_t frame_countdown = 0;
-
 namespace {
-// Drawing work between two looks at the clock: a few tens of microseconds of walking.
-constexpr int32_t work_per_tick = 1 << 14;
-constexpr int32_t work_per_key_poll = 64;
-constexpr int64_t frame_ns = 1'000'000'000 / 60;
 constexpr auto idle_wait = std::chrono::milliseconds(10);
 constexpr auto open_watch = std::chrono::milliseconds(5);
 // How long CLOSEGRAPH waits for the presenter to close. A window closes in tens of
@@ -297,12 +292,6 @@ void frames_stop() {
 }
 
 bool frames_display_lost() { return display_lost.load(); }
-
-int64_t monotonic_ns() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 void frames_hand_over() {
   if (!running) return;

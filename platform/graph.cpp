@@ -2,14 +2,15 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "platform/font8x8.h"
-#include "platform/frames.h"
+#include "platform/graph.h"
 #include "platform/graph_testing.h"
+#include "platform/platform.h"
 #include "platform/presenter.h"
 
 alignas(64) uint8_t screen[screen_height][screen_width];
+int32_t frame_countdown = 0;
 
 namespace {
 presenter_factory chosen_presenters;  // main's list, or a test's
@@ -37,28 +38,11 @@ void note_top_text(const char* text, size_t length) {
   top_text[top_length] = '\0';
 }
 
-// A glyph row's eight bits as eight byte masks, leftmost pixel first in memory.
-struct row_masks_table {
-  uint64_t mask[256];
-  constexpr row_masks_table() : mask() {
-    for (int bits = 0; bits < 256; ++bits)
-      for (int i = 0; i < 8; ++i)
-        if (bits & (0x80 >> i)) mask[bits] |= uint64_t(0xFF) << (8 * i);
-  }
-};
-constexpr row_masks_table row_masks;
-
-void draw_glyph(int x, int y, const uint8_t* glyph) {
-  if (x >= 0 && x + 8 <= screen_width && y >= 0 && y + 8 <= screen_height) {
-    constexpr uint64_t colour = 0x0101010101010101ull * draw_colour;
-    for (int row = 0; row < 8; ++row) {
-      uint64_t m = row_masks.mask[glyph[row]], span;
-      std::memcpy(&span, &screen[y + row][x], 8);
-      span = (span & ~m) | (colour & m);
-      std::memcpy(&screen[y + row][x], &span, 8);
-    }
-    return;
-  }
+void draw_glyph(int x, int y, unsigned char c) {
+  if (x >= 0 && x + 8 <= screen_width && y >= 0 && y + 8 <= screen_height)
+    return font_draw(&screen[y][x], screen_width, c, draw_colour);
+  if (c <= font_first || c > font_last) return;
+  const uint8_t* glyph = font_8x8[c - font_first];
   for (int row = 0; row < 8; ++row)  // cut off at the screen's edges
     for (int i = 0; i < 8; ++i)
       if ((glyph[row] & (0x80 >> i)) && x + i >= 0 && x + i < screen_width && y + row >= 0 &&
@@ -146,19 +130,9 @@ namespace {
 // each glyph row is one read, mask and write at a running address. INFOLINE draws ten pieces
 // on every repaint, and once every particle sticks it repaints every pass.
 void draw_line(int x, int y, const char* text, size_t length) {
-  constexpr uint64_t colour = 0x0101010101010101ull * draw_colour;
   uint8_t* at = &screen[y][x];
-  for (size_t i = 0; i < length; ++i, at += 8) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c <= font_first || c > font_last) continue;  // blanks and what the font lacks
-    const uint8_t* glyph = font_8x8[c - font_first];
-    for (int row = 0; row < 8; ++row) {
-      uint64_t m = row_masks.mask[glyph[row]], span;
-      std::memcpy(&span, at + row * screen_width, 8);
-      span = (span & ~m) | (colour & m);
-      std::memcpy(at + row * screen_width, &span, 8);
-    }
-  }
+  for (size_t i = 0; i < length; ++i, at += 8)
+    font_draw(at, screen_width, static_cast<unsigned char>(text[i]), draw_colour);
 }
 
 }  // namespace
@@ -170,15 +144,11 @@ void OUTTEXT(const char* TEXTSTRING) {
   if (x >= 0 && long(x) + 8L * long(length) <= screen_width && cur_y >= 0 && cur_y + 8 <= screen_height) {
     draw_line(x, cur_y, TEXTSTRING, length);
   } else {
-    for (size_t i = 0; i < length && x < screen_width; ++i, x += 8) {
-      auto c = static_cast<unsigned char>(TEXTSTRING[i]);
-      if (c > font_first && c <= font_last && x > -8) draw_glyph(x, cur_y, font_8x8[c - font_first]);
-    }
+    for (size_t i = 0; i < length && x < screen_width; ++i, x += 8)
+      if (x > -8) draw_glyph(x, cur_y, static_cast<unsigned char>(TEXTSTRING[i]));
   }
   cur_x = int16_t(std::clamp<long>(cur_x + 8L * long(length), INT16_MIN, INT16_MAX));
 }
-
-std::string_view graph_top_text() { return {top_text, top_length}; }
 
 void graph_copy_top_text(snapshot& into) {
   size_t length = std::min(top_length, sizeof into.top_text - 1);
@@ -186,8 +156,11 @@ void graph_copy_top_text(snapshot& into) {
   into.top_text[length] = '\0';
 }
 
-// Test seams.
+// The program's main names its list here, the tests theirs.
 void graph_use_presenters(presenter_factory factory) { chosen_presenters = std::move(factory); }
+
+// Test seams (platform/graph_testing.h).
+std::string_view graph_top_text() { return {top_text, top_length}; }
 void graph_force_frame() { frames_hand_over(); }
 void graph_reset_screen() { clear_screen(); }
 int16_t graph_current_x() { return cur_x; }

@@ -1,12 +1,15 @@
-// The graphics library: a 640x480 screen of 16 colours, held in plain memory.
-//
-// The system draws through the calls below; a presenter (the window, the terminal, or the
-// memory presenter of the tests) shows snapshots of the screen from a thread of its own.
-// Only the drawing thread ever touches screen.
+// The graphics library's calls, as the system makes them: graphics mode, images and text, on
+// the screen of platform/screen.h (whose inline pixel calls come with this header). The frames
+// they hand over are the platform's (platform/platform.h); the presenters that show them are
+// named by the program's main.
 #pragma once
-#include <cassert>
-#include <cstddef>
 #include <cstdint>
+#include <functional>
+
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+struct snapshot;  // platform/presenter.h
 
 constexpr int16_t DETECT = 0;
 constexpr int16_t GROK = 0;
@@ -14,77 +17,17 @@ constexpr int16_t graph_not_detected = -2;
 constexpr int16_t graph_display_lost = -3;  // GRAPHRESULT after CLOSEGRAPH: the display went away
 constexpr uint16_t NORMALPUT = 0;
 
-constexpr int screen_width = 640;
-constexpr int screen_height = 480;
-
-// One byte per pixel, a colour index 0..15.
-extern uint8_t screen[screen_height][screen_width];
-
-// The square around the seed at (150, 150) that the walk can reach: a walker one step past the
-// circle of radius 100 still has its neighbours read, so columns and rows 48 to 252. The walk
-// checks at compile time that it stays inside (system/particle.cpp); a presenter with too little
-// room for the whole screen shows this square.
-constexpr int walk_square_left = 48;
-constexpr int walk_square_top = 48;
-constexpr int walk_square_size = 205;
-
-// Drawing work counts this down; when it runs out, frame_tick (out of line, rare) reads the
-// clock and hands a snapshot to the presenter if a frame is due. The key poll spends once a
-// pass, and the walk for its pixels once per block of draws, not per pixel: a global touched
-// after every pixel store is a load and a store each time, since a store into screen may
-// alias it. Text and images spend nothing, so no snapshot shows the status line half drawn.
-extern int32_t frame_countdown;
-void frame_tick();
-inline void frame_spend(int32_t work) {
-  frame_countdown -= work;
-  if (frame_countdown < 0) [[unlikely]] frame_tick();
-}
-
-// Plain reads and writes of screen, nothing else: no call, lock or clock on the way. Off the
-// screen, reads give 0 and writes are dropped.
-inline uint16_t GETPIXEL(int16_t X, int16_t Y) {
-  if (static_cast<uint16_t>(X) >= screen_width || static_cast<uint16_t>(Y) >= screen_height) return 0;
-  return screen[Y][X];
-}
-inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
-  if (static_cast<uint16_t>(X) < screen_width && static_cast<uint16_t>(Y) < screen_height)
-    screen[Y][X] = static_cast<uint8_t>(PIXEL & 15);
-}
-
-// The same two calls on a screen position, for the walk (system/particle.cpp), which goes
-// from pixel to pixel hundreds of millions of times a second: it keeps its position and moves
-// it by steps, and each pixel it reads or writes is one byte at a constant offset from there.
-// Worked out from coordinates, the eight neighbours of a pixel are three row addresses and
-// eight sums; from a position they are eight loads with the offset in the instruction. There
-// is no bounds test: a position is made only for a pixel on the screen, and the caller keeps
-// what it reads and writes on the screen (debug builds check that it does; the walk stays
-// within the walk square).
-constexpr std::ptrdiff_t screen_offset(int DX, int DY) { return DY * screen_width + DX; }
-class screen_position {
- public:
-  screen_position(int16_t X, int16_t Y) : at_(&screen[0][0] + screen_offset(X, Y)) { check(); }
-  screen_position near(std::ptrdiff_t offset) const { return screen_position(at_ + offset); }
-  void move(std::ptrdiff_t offset) {
-    at_ += offset;
-    check();
-  }
-
- private:
-  explicit screen_position(uint8_t* at) : at_(at) { check(); }
-  std::ptrdiff_t index() const { return at_ - &screen[0][0]; }
-  void check() const { assert(index() >= 0 && index() < screen_width * screen_height); }
-  uint8_t* at_;
-  friend uint16_t GETPIXEL(screen_position AT);
-  friend void PUTPIXEL(screen_position AT, uint16_t PIXEL);
-};
-inline uint16_t GETPIXEL(screen_position AT) { return *AT.at_; }
-inline void PUTPIXEL(screen_position AT, uint16_t PIXEL) { *AT.at_ = static_cast<uint8_t>(PIXEL & 15); }
+// The presenters the next INITGRAPH tries, in order, keeping the first that opens. Each
+// presenter declares its own factory in its own header; the program's main names the list
+// (the window, then the terminal), the tests theirs. No list, no graphics mode.
+using presenter_factory = std::function<presenter_list()>;
+void graph_use_presenters(presenter_factory factory);
 
 // Opens graphics mode with the first presenter that opens: the window, when a display is
 // reachable; else the terminal, when standard input and output are both terminals. The
-// arguments are taken for the calling convention and left as they are. A key typed on the
-// watched input while a window is slow to open, or never opens, ends the wait as a success. A display lost
-// during the run ends it as a key does; GRAPHRESULT gives graph_display_lost after CLOSEGRAPH.
+// arguments are taken for the calling convention and left as they are. A key typed while a
+// window is slow to open, or never opens, ends the wait as a success. A display lost during
+// the run ends it as a key does; GRAPHRESULT gives graph_display_lost after CLOSEGRAPH.
 void INITGRAPH(int16_t& GRAPHDRIVER, int16_t& GRAPHMODE, const char* PATHTODRIVER);
 int16_t GRAPHRESULT();
 int16_t GETMAXX();
@@ -101,9 +44,7 @@ void PUTIMAGE(int16_t X, int16_t Y, const void* BITMAP, uint16_t BITBLT);
 void MOVETO(int16_t X, int16_t Y);
 void OUTTEXT(const char* TEXTSTRING);
 
-// True once a key was pressed in the window, the window was closed, or bytes are waiting on
-// the input that graph_watch_input named: the presenter thread reports the window's keys, the
-// drawing thread looks at the input itself every few milliseconds.
-bool graph_key_waiting();
-// The descriptor watched for waiting bytes, without reading them; -1 for none.
-void graph_watch_input(int fd);
+// The text OUTTEXT drew on the top line since a PUTIMAGE last covered it, into a snapshot, cut
+// to its room (255 characters), for presenters that show the status line as text. Drawing
+// thread: each platform's hand-over copies it with the screen.
+void graph_copy_top_text(snapshot& into);

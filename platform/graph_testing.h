@@ -1,7 +1,10 @@
 // Test seams of the graphics library; the program itself never calls these. They cost the
 // program nothing.
 #pragma once
-#include "platform/frames.h"
+#include <cstdint>
+#include <string_view>
+
+#include "platform/graph.h"
 #include "platform/presenter.h"
 
 // No presenter at all for the next INITGRAPH: graphics then cannot be opened.
@@ -11,5 +14,7 @@ inline void graph_use_no_presenter() { graph_use_presenters([] { return presente
 void graph_force_frame();
 // Clears the screen to colour 0 and puts the current position at (0, 0), without a presenter.
 void graph_reset_screen();
+// The text OUTTEXT drew on the top line since a PUTIMAGE last covered it, as a snapshot takes it.
+std::string_view graph_top_text();
 // Where the next OUTTEXT starts.
 int16_t graph_current_x();

@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include "platform/graph.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -43,4 +42,4 @@ bool input_key_seen(int64_t now) {
 
 void input_watch_restart() { next_watch_ns = 0; }
 
-void graph_watch_input(int fd) { watched_fd = fd; }
+void input_watch(int fd) { watched_fd = fd; }

@@ -12,3 +12,6 @@ int input_waiting_bytes();
 bool input_key_seen(int64_t now);
 // The next input_key_seen looks at once.
 void input_watch_restart();
+// The descriptor watched for waiting bytes, without reading them; -1 for none. The console
+// names standard input for graphics mode.
+void input_watch(int fd);

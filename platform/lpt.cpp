@@ -7,14 +7,11 @@
 // ./LPT1 is a port that cannot be opened: a link planted in a shared folder must not make us
 // write into somebody's file or onto somebody's terminal. SIGPIPE and SIGXFSZ are ignored from the start
 // (platform/signals.cpp), so a reader gone or a capture at the file-size limit is a refusal.
-#include "platform/lpt.h"
 #include "platform/lpt_testing.h"
-
-#include "platform/frames.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -165,10 +162,7 @@ void release() {
   capture = false;
 }
 
-int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t now_ms() { return monotonic_ns() / 1'000'000; }
 
 // Bytes the device has yet to take: what waits in a pipe, or in a terminal's output queue
 // (a serial port's); -1 where there is no telling. FIONREAD on a terminal would count what

@@ -3,11 +3,9 @@
 // and never touches the live screen: it is handed snapshots.
 #pragma once
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <vector>
 
-#include "platform/graph.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
 
 // A copy of the screen, taken by the drawing thread when a frame is due.
 struct snapshot {
@@ -34,11 +32,3 @@ class presenter {
   virtual presenter_event poll_events() { return presenter_event::none; }
   virtual void continue_output() {}
 };
-
-using presenter_list = std::vector<std::unique_ptr<presenter>>;
-using presenter_factory = std::function<presenter_list()>;
-
-// The presenters the next INITGRAPH tries, in order, keeping the first that opens. Each
-// presenter declares its own factory in its own header; the program's main names the list
-// (the window, then the terminal), the tests theirs. No list, no graphics mode.
-void graph_use_presenters(presenter_factory factory);

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/frames.h"
+#include "platform/platform.h"
 #include "platform/terminal.h"
 #include "platform/terminal_answers.h"
 #include "platform/terminal_io.h"

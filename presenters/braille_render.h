@@ -1,4 +1,4 @@
-// The terminal presenter's pure part: a screen snapshot and a terminal size in, braille cells
+// The braille presenter's pure part: a screen snapshot and a terminal size in, braille cells
 // and the bytes that bring a terminal from one grid of cells to the next out. No terminal here,
 // so the tests can look at every step.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/graph.h"
+#include "platform/screen.h"
 
 // The part of the screen the terminal shows: the fixed square around the seed that holds every
 // pixel the walk can draw. Fixed rather than the bounding box of what is drawn, so the picture

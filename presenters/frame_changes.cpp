@@ -1,4 +1,5 @@
-// Called by the window presenter for each snapshot it is handed, on the presenter thread.
+// Called by the window presenter and the sixel and kitty presenters for each snapshot they are
+// handed, on the presenter thread.
 #include "presenters/frame_changes.h"
 
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graph.h"
+#include "platform/screen.h"
 
 struct pixel_rect {
   int x = 0, y = 0, width = 0, height = 0;

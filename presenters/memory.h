@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/graph.h"
 #include "platform/presenter.h"
 
 std::unique_ptr<presenter> make_memory_presenter();

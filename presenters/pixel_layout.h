@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graph.h"
+#include "platform/screen.h"
 
 // The rows the status line is drawn in, the strip the driver saves and puts back.
 constexpr int strip_rows = 9;

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/graph.h"
+#include "platform/screen.h"
 #include "presenters/frame_changes.h"
 
 // The memory a display shows, and where the screen lies in it.

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/frames.h"
+#include "platform/platform.h"
 
 namespace {
 // At most 30 frames a second: every other snapshot of the 60. The slack keeps wake-up jitter

@@ -14,7 +14,6 @@
 // the whole window each frame, and our threads other than the drawing one take 110 to 120 % of
 // a core; by rectangles, 1 to 2 %.
 #include <SDL.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "icon/window_icon.h"  // in the build tree: made by icon/ at build time, as the menu's icon
+#include "platform/platform.h"
 #include "presenters/frame_changes.h"
 #include "presenters/scaled_copy.h"
 #include "presenters/window.h"
@@ -45,15 +45,13 @@ bool is_modifier(SDL_Keycode key) {
   }
 }
 
-// One line on standard error when a display was set and no window could open on it, written
+// One line for the user (on standard error) when a display was set and no window could open on it, written
 // before the terminal's picture takes over the screen, so that it is still there after the run.
 void say_no_window(const std::string& why) {
   if (why.empty()) return;
   std::string line = "No window: " + why;
   std::replace(line.begin(), line.end(), '\n', ' ');
-  line += '\n';
-  ssize_t written = write(STDERR_FILENO, line.data(), line.size());
-  (void)written;  // nothing more to say it with
+  console_error(line);
 }
 
 // The window's size, in units of SCALE display pixels a side, for a display whose usable part

@@ -3,15 +3,12 @@
 #include "system/driver.h"
 #include "system/driver_testing.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <cstring>
 
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/console_lines.h"
+#include "platform/gettime.h"
 #include "platform/graph.h"
-#include "platform/lpt.h"
+#include "platform/platform.h"
 #include "platform/random.h"
 #include "system/particle.h"
 #include "system/plotter.h"
@@ -69,22 +66,22 @@ void END_GRAPHICS() {
   console_line_mode();
 }
 
-void SAY(const char* MESSAGE) { (void)!write(STDERR_FILENO, MESSAGE, std::strlen(MESSAGE)); }
-
-// The blank status strip, taken before anything is drawn on the new screen.
-void TAKE_BLANKER() {
-  uint16_t size = IMAGESIZE(0, 0, MAXX, 8);
-  BLANKER = allocation_fails ? nullptr : static_cast<uint8_t*>(std::malloc(size));
-  if (!BLANKER) {
-    END_GRAPHICS();
-    SAY("Out of memory\n");
-    std::exit(EXIT_OUT_OF_MEMORY);
-  }
-  GETIMAGE(0, 0, MAXX, 8, BLANKER);
-}
 }  // namespace
 
 void driver_fail_allocation() { allocation_fails = true; }
+
+void TAKE_BLANKER() {
+  constexpr int16_t strip_bottom = status_strip_rows - 1;
+  uint16_t size = IMAGESIZE(0, 0, MAXX, strip_bottom);
+  std::free(BLANKER);  // a run before this one in the same process (the tests, the benchmark)
+  BLANKER = allocation_fails ? nullptr : static_cast<uint8_t*>(std::malloc(size));
+  if (!BLANKER) {
+    END_GRAPHICS();
+    console_error("Out of memory");
+    std::exit(EXIT_OUT_OF_MEMORY);
+  }
+  GETIMAGE(0, 0, MAXX, strip_bottom, BLANKER);
+}
 
 void START_GROWTH() {
   PUTPIXEL(CENTRE_X, CENTRE_Y, 1);
@@ -131,7 +128,7 @@ int MIRVANE_MAIN() {
   // run as a closed window does, but the user is told, and the exit code says so.
   END_GRAPHICS();
   if (GRAPHRESULT() == graph_display_lost) {
-    SAY("Display connection lost\n");
+    console_error("Display connection lost");
     return EXIT_DISPLAY_LOST;
   }
   return 0;

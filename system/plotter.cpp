@@ -5,7 +5,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/lpt.h"
+#include "platform/platform.h"
 
 namespace {
 

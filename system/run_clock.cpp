@@ -10,7 +10,7 @@
 // Readings stay within signed 32 bits for about 68 years of run.
 #include "system/run_clock.h"
 
-#include "platform/clock.h"
+#include "platform/platform.h"
 #include "system/run_state.h"
 
 int16_t OLD_HOUR = -1;

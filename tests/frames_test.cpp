@@ -12,6 +12,7 @@
 
 #include "platform/graph.h"
 #include "platform/graph_testing.h"
+#include "platform/input_watch.h"
 #include "platform/presenter.h"
 #include "presenters/memory.h"
 
@@ -186,7 +187,7 @@ class Faults : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(pipe(keys_), 0); }
   void TearDown() override {
-    graph_watch_input(-1);
+    input_watch(-1);
     sickness_.released = true;  // a presenter left behind goes on and closes
     auto deadline = clock_type::now() + std::chrono::seconds(5);
     while (!sickness_.destroyed && clock_type::now() < deadline)
@@ -204,7 +205,7 @@ class Faults : public ::testing::Test {
       if (then_memory) list.push_back(make_memory_presenter());
       return list;
     });
-    graph_watch_input(keys_[0]);
+    input_watch(keys_[0]);
     int16_t driver = DETECT, mode = 0;
     INITGRAPH(driver, mode, "");
   }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/platform.h"
+#include "platform/gettime.h"
 #include "platform/clock_testing.h"
 #include "system/run_clock.h"
 #include "system/run_state.h"

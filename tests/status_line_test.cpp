@@ -9,6 +9,7 @@
 #include "platform/font8x8.h"
 #include "platform/graph.h"
 #include "platform/graph_testing.h"
+#include "system/driver.h"
 #include "system/run_state.h"
 #include "system/status_line.h"
 
@@ -19,13 +20,11 @@ struct State {
   int32_t start, last, work;
 };
 
-// A blank strip taken from a reset screen, as the driver takes it at start-up.
-void TAKE_BLANKER() {
-  static std::vector<uint8_t> strip;
+// A blank strip taken from a reset screen by the driver's own start-up step.
+void BLANK_SCREEN() {
   graph_reset_screen();
-  strip.assign(IMAGESIZE(0, 0, screen_width - 1, 8), 0xEE);
-  GETIMAGE(0, 0, screen_width - 1, 8, strip.data());
-  BLANKER = strip.data();
+  MAXX = GETMAXX();
+  TAKE_BLANKER();
 }
 
 void SET(const State& s) {
@@ -43,7 +42,7 @@ std::string PAINT(const State& s) {
 }
 
 TEST(StatusLine, QuotedLines) {
-  TAKE_BLANKER();
+  BLANK_SCREEN();
   std::string first = PAINT({0, 0, 500, 500, 500});
   EXPECT_EQ(first,
             "Part:     1  Held:     0  Time:     0  Average Time:    0.00  Total Time:       0");
@@ -90,14 +89,14 @@ TEST(StatusLine, TextOfTheLine) {
       {"the 32-bit differences wrap", {0, 1, 0, INT32_MIN, INT32_MAX},
        "Part:     1  Held:     1  Time:    -1  Average Time:2147483647.00  Total Time:2147483647"},
   };
-  TAKE_BLANKER();
+  BLANK_SCREEN();
   for (const Case& c : cases) EXPECT_EQ(PAINT(c.state), c.line) << c.name;
 }
 
 // What the strip should hold for a line: its glyphs in colour 15 on background, cut at the
 // right edge, row 8 blank.
 std::vector<uint8_t> STRIP_OF(const std::string& line) {
-  std::vector<uint8_t> strip(9 * screen_width, 0);
+  std::vector<uint8_t> strip(status_strip_rows * screen_width, 0);
   for (size_t i = 0; i < line.size() && i < screen_width / 8; ++i)
     for (int row = 0; row < 8; ++row) {
       uint8_t bits = font_8x8[static_cast<unsigned char>(line[i]) - 32][row];
@@ -108,16 +107,16 @@ std::vector<uint8_t> STRIP_OF(const std::string& line) {
 }
 
 std::vector<uint8_t> STRIP_ON_SCREEN() {
-  return std::vector<uint8_t>(&screen[0][0], &screen[9][0]);
+  return std::vector<uint8_t>(&screen[0][0], &screen[status_strip_rows][0]);
 }
 
 TEST(StatusLine, DrawsTheGlyphsInTheStripOnly) {
-  TAKE_BLANKER();
+  BLANK_SCREEN();
   // Everything below the strip, the walk's region (48..252) included, holds a pattern that
   // must come through every paint untouched.
-  for (int y = 9; y < screen_height; ++y)
+  for (int y = status_strip_rows; y < screen_height; ++y)
     for (int x = 0; x < screen_width; ++x) screen[y][x] = static_cast<uint8_t>((x * 7 + y * 3) % 16);
-  const uint8_t* const below_first = &screen[9][0];
+  const uint8_t* const below_first = &screen[status_strip_rows][0];
   const uint8_t* const screen_end = &screen[0][0] + sizeof screen;
   const std::vector<uint8_t> below(below_first, screen_end);
 

@@ -2,15 +2,14 @@
 // grey on black with the cursor under the next cell, and the keys typed on the page. The page
 // keeps the keys in a queue, as a terminal keeps what was typed ahead: the answer's line is
 // read from it key by key, and a key still in it when the growth polls ends the run.
-#include "platform/console.h"
-
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/font8x8.h"
-#include "platform/graph.h"
+#include "platform/platform.h"
 #include "web/console_keys.h"
 #include "web/page.h"
 
@@ -42,10 +41,8 @@ void put(char c) {
   if (++col == cols) new_line();
 }
 
-void draw_glyph(int r, int c, const uint8_t* glyph) {
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      if (glyph[y] & (0x80 >> x)) pixels[r * 8 + y][c * 8 + x] = text_colour;
+void draw_glyph(int r, int c, char ch) {
+  font_draw(&pixels[r * 8][c * 8], sizeof pixels[0], static_cast<unsigned char>(ch), text_colour);
 }
 
 // The cells drawn afresh, with their text (lines without trailing blanks) for the page.
@@ -53,17 +50,14 @@ void show() {
   std::memset(pixels, 0, sizeof pixels);
   std::string text;
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      auto ch = static_cast<unsigned char>(cells[r][c]);
-      if (ch > font_first && ch <= font_last) draw_glyph(r, c, font_8x8[ch - font_first]);
-    }
+    for (int c = 0; c < cols; ++c) draw_glyph(r, c, cells[r][c]);
     std::string line(cells[r], cols);
     line.erase(line.find_last_not_of(' ') + 1);
     text += line;
     text += '\n';
   }
   // The cursor is the underscore, drawn over the cell where the next character goes.
-  if (cursor_shown) draw_glyph(row, col, font_8x8['_' - font_first]);
+  if (cursor_shown) draw_glyph(row, col, '_');
   text.erase(text.find_last_not_of('\n') + 1);
   page_show_console(&pixels[0][0], text.data(), text.size());
 }
@@ -90,11 +84,6 @@ void console_write(std::string_view TEXT) {
   show();
 }
 
-void console_writeln(std::string_view TEXT) {
-  console_write(TEXT);
-  console_write("\n");
-}
-
 // Echoed as typed, Backspace taking back the last character of the line; the page's input
 // never ends, so this always gives a line.
 bool console_readln_first(char& FIRST) {
@@ -117,9 +106,10 @@ bool console_readln_first(char& FIRST) {
   }
 }
 
-bool KEYPRESSED() { return graph_key_waiting(); }
-
-void NOSOUND() {}
+// The page's script shows standard error in the browser's console.
+void console_error(std::string_view LINE) {
+  std::fprintf(stderr, "%.*s\n", int(LINE.size()), LINE.data());
+}
 
 void console_keys_mode() {
   cursor_shown = false;

@@ -5,24 +5,18 @@
 // turn of the browser's event loop (web/page.h: Asyncify unwinds and rewinds the stack), in
 // which the page is rendered and keys arrive. The walk itself never yields, so Asyncify leaves
 // it as it is; the program keeps no delay of its own.
-#include "platform/frames.h"
-
-#include <emscripten.h>
-
 #include <cstring>
 #include <memory>
 
+#include "platform/frame_pace.h"
+#include "platform/graph.h"
+#include "platform/platform.h"
+#include "platform/presenter.h"
 #include "web/console_keys.h"
 #include "web/page.h"
 #include "web/sheet.h"
 
-int32_t frame_countdown = 0;
-
 namespace {
-constexpr int32_t work_per_tick = 1 << 14;
-constexpr int32_t work_per_key_poll = 64;
-constexpr int64_t frame_ns = 1'000'000'000 / 60;
-
 std::unique_ptr<presenter> shown;
 snapshot frame;
 bool frame_due = false;
@@ -68,8 +62,6 @@ void frames_hand_over() {
 // The port on the page never waits, so nothing calls this while the run goes on.
 bool frames_keep_up() { return console_keys_queued() > 0; }
 
-int64_t monotonic_ns() { return int64_t(emscripten_get_now() * 1e6); }
-
 // The driver's poll between particles: where the program yields when a frame is due.
 bool graph_key_waiting() {
   frame_spend(work_per_key_poll);
@@ -82,9 +74,6 @@ bool graph_key_waiting() {
   }
   return console_keys_queued() > 0;
 }
-
-// The page's keys come through its own queue; there is no descriptor to watch.
-void graph_watch_input(int) {}
 
 // Called by the drawing calls when frame_countdown runs out: only notes that a frame is due,
 // so that nothing below the walk ever yields.

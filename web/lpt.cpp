@@ -1,7 +1,7 @@
 // The printer channel on the page: every line goes to the sheet (web/sheet.cpp), which keeps
 // the stream and draws it. A line the page cannot hold fails the channel for the rest of the
 // run, as a refusing device does natively; nobody is told.
-#include "platform/lpt.h"
+#include "platform/platform.h"
 
 #include <string>
 

@@ -1,5 +1,6 @@
 // The program in the browser: the system's driver, shown on the page's canvas. The page starts
 // it and shows its exit code, returned or given to exit() (web/shell.html).
+#include "platform/graph.h"
 #include "system/driver.h"
 #include "web/canvas_presenter.h"
 

@@ -10,7 +10,7 @@
 #include "paper/line_store.h"
 #include "paper/stream.h"
 #include "paper/svg.h"
-#include "platform/frames.h"
+#include "platform/platform.h"
 #include "web/page.h"
 
 namespace {

@@ -1,0 +1,48 @@
+# Every source that more than one build compiles, listed once: the native build (platform/,
+# system/ and paper/ CMakeLists.txt), the browser page (web/), the Windows program (windows/)
+# and the fuzz targets. Each path starts at the project's root, MIRVANE_ROOT, so that any
+# build's folder can use them.
+get_filename_component(MIRVANE_ROOT ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+
+# The system's own code.
+set(MIRVANE_SYSTEM_SOURCES
+  ${MIRVANE_ROOT}/system/driver.cpp
+  ${MIRVANE_ROOT}/system/run_clock.cpp
+  ${MIRVANE_ROOT}/system/particle.cpp
+  ${MIRVANE_ROOT}/system/status_line.cpp
+  ${MIRVANE_ROOT}/system/plotter.cpp)
+
+# What every platform compiles: the screen and the graphics calls, the font, the generator and
+# the console calls that only format. A platform adds its own files for platform/platform.h.
+set(MIRVANE_PORTABLE_SOURCES
+  ${MIRVANE_ROOT}/platform/console_lines.cpp
+  ${MIRVANE_ROOT}/platform/gettime.cpp
+  ${MIRVANE_ROOT}/platform/font8x8.cpp
+  ${MIRVANE_ROOT}/platform/graph.cpp
+  ${MIRVANE_ROOT}/platform/random.cpp)
+
+# The clock of a POSIX C library: Linux, and the browser, whose C library has one.
+set(MIRVANE_POSIX_CLOCK_SOURCES ${MIRVANE_ROOT}/platform/clock.cpp)
+
+# The Linux platform (with the POSIX clock): the console and terminal owner, the presenter
+# thread, the key watch, the signals and the printer port.
+set(MIRVANE_LINUX_SOURCES
+  ${MIRVANE_ROOT}/platform/console.cpp
+  ${MIRVANE_ROOT}/platform/frames.cpp
+  ${MIRVANE_ROOT}/platform/input_watch.cpp
+  ${MIRVANE_ROOT}/platform/lpt.cpp
+  ${MIRVANE_ROOT}/platform/signals.cpp
+  ${MIRVANE_ROOT}/platform/terminal.cpp
+  ${MIRVANE_ROOT}/platform/terminal_question.cpp
+  ${MIRVANE_ROOT}/platform/terminal_answers.cpp)
+
+# mirvane-paper's reader and writers, which the page draws its sheet with too; and the tool's
+# own command line and output around them.
+set(MIRVANE_PAPER_SOURCES
+  ${MIRVANE_ROOT}/paper/line_store.cpp
+  ${MIRVANE_ROOT}/paper/stream.cpp
+  ${MIRVANE_ROOT}/paper/svg.cpp
+  ${MIRVANE_ROOT}/paper/hpgl.cpp)
+set(MIRVANE_PAPER_TOOL_SOURCES
+  ${MIRVANE_ROOT}/paper/main.cpp
+  ${MIRVANE_ROOT}/paper/output.cpp)
