@@ -31,6 +31,7 @@ set(MIRVANE_LINUX_SOURCES
   ${MIRVANE_ROOT}/platform/frames.cpp
   ${MIRVANE_ROOT}/platform/input_watch.cpp
   ${MIRVANE_ROOT}/platform/lpt.cpp
+  ${MIRVANE_ROOT}/platform/lpt_serial.cpp
   ${MIRVANE_ROOT}/platform/signals.cpp
   ${MIRVANE_ROOT}/platform/terminal.cpp
   ${MIRVANE_ROOT}/platform/terminal_question.cpp
@@ -42,7 +43,8 @@ set(MIRVANE_PAPER_SOURCES
   ${MIRVANE_ROOT}/paper/line_store.cpp
   ${MIRVANE_ROOT}/paper/stream.cpp
   ${MIRVANE_ROOT}/paper/svg.cpp
-  ${MIRVANE_ROOT}/paper/hpgl.cpp)
+  ${MIRVANE_ROOT}/paper/hpgl.cpp
+  ${MIRVANE_ROOT}/paper/travel_order.cpp)
 set(MIRVANE_PAPER_TOOL_SOURCES
   ${MIRVANE_ROOT}/paper/main.cpp
   ${MIRVANE_ROOT}/paper/output.cpp)

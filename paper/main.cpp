@@ -18,12 +18,14 @@
 #include "paper/output.h"
 #include "paper/stream.h"
 #include "paper/svg.h"
+#include "paper/travel_order.h"
+#include "system/plotter.h"
 
 namespace {
 
 constexpr const char* usage =
-    "usage: mirvane-paper [--svg [--age] [--animate[=SECONDS]] | --hpgl] [--units-per-mm N] "
-    "[FILE]\n";
+    "usage: mirvane-paper [--svg [--age] [--animate[=SECONDS]] | --hpgl] [--order=arrival|travel]\n"
+    "                     [--units-per-mm N] [FILE]\n";
 constexpr const char* help =
     "Reads the plotter stream that mirvane writes to LPT1 (RE;, HO; and LN lines) from FILE,\n"
     "or from standard input when there is no FILE or it is -, and writes to standard output:\n"
@@ -33,6 +35,9 @@ constexpr const char* help =
     "  --animate[=SECONDS]  the SVG as a time-lapse: the squares appear in the order they\n"
     "                    arrived, evenly over SECONDS (10; from 0.1 to 3600), then stay\n"
     "  --hpgl            HP-GL for a pen plotter, each square as soon as it is complete\n"
+    "  --order=travel    the sheet in the order that keeps the pen's travel short, each\n"
+    "                    stretch drawn once and in one stroke, once the input has ended;\n"
+    "                    --order=arrival, the order the squares came in, is the default\n"
     "  --units-per-mm N  plotter units to the millimetre for the SVG's size (40; from\n"
     "                    0.001 to 1000000)\n"
     "  --help            this text\n"
@@ -42,6 +47,7 @@ enum class format { svg, hpgl };
 
 struct options {
   format output = format::svg;
+  bool travel = false;  // --order=travel
   svg_options svg;
   const char* file = nullptr;  // standard input
 };
@@ -100,6 +106,12 @@ options parse_options(int argc, char** argv) {
       if (!value) bad_usage();
       if (!parse_number(value, o.svg.units_per_mm, 0.001, 1e6))
         bad_value("--units-per-mm wants a number from 0.001 to 1000000");
+    } else if (arg == "--order" || arg.starts_with("--order=")) {
+      const char* value = arg.size() > 7 ? argv[i] + 8 : (i + 1 < argc ? argv[++i] : nullptr);
+      if (!value) bad_usage();
+      const std::string_view order = value;
+      if (order != "arrival" && order != "travel") bad_value("--order wants arrival or travel");
+      o.travel = order == "travel";
     } else if (arg == "--age") {
       o.svg.age = true;
       if (!svg_only) svg_only = "--age";
@@ -119,6 +131,12 @@ options parse_options(int argc, char** argv) {
                  svg_only);
     bad_usage();
   }
+  if (o.travel && svg_only) {
+    // Both show the order of arrival, which the travel order gives up.
+    std::fprintf(stderr, "mirvane-paper: %s shows the order of arrival; it does not go with "
+                 "--order=travel\n", svg_only);
+    bad_usage();
+  }
   return o;
 }
 
@@ -126,6 +144,30 @@ class stdout_sink final : public byte_sink {
  public:
   void write(const char* data, size_t size) override { output_send(data, size); }
 };
+
+// The sheet of a stream that has ended. In travel order the pen starts where HP-GL's IN puts
+// it, at the origin of the mirrored sheet; the SVG is drawn in the same order.
+void write_at_end(const options& o, const line_store& lines, hpgl_writer& plotter) {
+  if (o.travel) {
+    const plot_point home = {0, uint16_t(2 * PLOTTER_CENTRE_Y)};
+    const std::vector<plot_line> strokes = travel_order(lines, home);
+    if (o.output == format::hpgl) {
+      plotter.start_up();
+      for (const plot_line& stroke : strokes) plotter.line(stroke);
+      plotter.finish();
+      return;
+    }
+    line_store ordered;
+    for (const plot_line& stroke : strokes) ordered.add(stroke);
+    std::string document;
+    write_svg(ordered, o.svg, document);
+    output_send(document.data(), document.size());
+    return;
+  }
+  std::string document;
+  write_svg(lines, o.svg, document);
+  output_send(document.data(), document.size());
+}
 
 }  // namespace
 
@@ -144,7 +186,9 @@ int main(int argc, char** argv) {
   line_collector collector(lines);
   stdout_sink out;
   hpgl_writer plotter(out);
-  command_sink& sink = o.output == format::svg ? static_cast<command_sink&>(collector) : plotter;
+  // HP-GL in arrival order is written as the stream comes; everything else once it has ended.
+  const bool live = o.output == format::hpgl && !o.travel;
+  command_sink& sink = live ? static_cast<command_sink&>(plotter) : collector;
 
   // Large reads for files; a FIFO hands over whatever has arrived, so it streams. While HP-GL
   // waits for the plotter, the input is read on all the same.
@@ -172,14 +216,10 @@ int main(int argc, char** argv) {
   }
   if (good && !read_error) good = reader.finish();
 
-  // On a failure the pen is lifted and put away first, if it was ever taken; the SVG is not
-  // written at all.
-  if (o.output == format::hpgl && (plotter.begun() || (good && !read_error))) plotter.finish();
-  if (o.output == format::svg && good && !read_error) {
-    std::string document;
-    write_svg(lines, o.svg, document);
-    output_send(document.data(), document.size());
-  }
+  // On a failure the live HP-GL lifts the pen and puts it away first, if it was ever taken;
+  // what is written at the end is not written at all.
+  if (live && (plotter.begun() || (good && !read_error))) plotter.finish();
+  if (!live && good && !read_error) write_at_end(o, lines, plotter);
   output_close();
   if (read_error) system_error(name, read_error);
   if (!good) {

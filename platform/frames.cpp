@@ -26,6 +26,7 @@
 #include "platform/frame_pace.h"
 #include "platform/graph.h"
 #include "platform/input_watch.h"
+#include "platform/lpt_serial.h"
 #include "platform/platform.h"
 #include "platform/presenter.h"
 #include "platform/terminal.h"
@@ -209,6 +210,7 @@ bool wait_for_open(std::future<bool>& opened) {
 // libraries', this runs before them.
 void end_at_once(int status, void*) {
   std::fflush(nullptr);  // stdio is the tests' only; the program writes with write(2)
+  lpt_serial_restore();  // its atexit handler is among those skipped
   _exit(status);
 }
 

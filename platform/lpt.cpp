@@ -8,6 +8,7 @@
 // write into somebody's file or onto somebody's terminal. SIGPIPE and SIGXFSZ are ignored from the start
 // (platform/signals.cpp), so a reader gone or a capture at the file-size limit is a refusal.
 #include "platform/lpt_testing.h"
+#include "platform/lpt_serial.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ std::string fallback = "/dev/lp0";  // the first parallel port
 int64_t write_calls = 0;
 bool capture = false;               // fd is a regular file
 bool emptied = false;               // the capture was emptied by this run's first line
+bool taken = false;                 // the run's first line has prepared the device
 off_t whole_lines_end = 0;          // where the capture's last whole line ends
 
 bool is_port(const struct stat& st) { return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode); }
@@ -156,6 +158,7 @@ void fail() {
 }
 
 void release() {
+  lpt_serial_restore();
   if (fd >= 0) close(fd);
   fd = -1;
   failed = true;
@@ -163,6 +166,19 @@ void release() {
 }
 
 int64_t now_ms() { return monotonic_ns() / 1'000'000; }
+
+// The run's first line, INIT_PLOTTER's, prepares the device: a capture is emptied, a serial
+// line gets its output processing and echo off. A run answered N sends nothing and leaves the last
+// run's capture, and the serial line's settings, as they were.
+bool take_device() {
+  taken = true;
+  if (capture) {
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
+    emptied = true;
+    return true;
+  }
+  return lpt_serial_take(fd);
+}
 
 // Bytes the device has yet to take: what waits in a pipe, or in a terminal's output queue
 // (a serial port's); -1 where there is no telling. FIONREAD on a terminal would count what
@@ -179,10 +195,16 @@ int queued() {
 // busy. The 10-second clock starts again whenever the device takes something: a write that
 // goes through, or its queue getting shorter. A pipe frees room only a page at a time, and a
 // slow reader takes longer than that over a page while it keeps reading.
+//
+// A key ends the wait only between lines: a plotter takes half a command for a garbled one.
+// Once a key is waiting, a line the device has taken none of is refused, and a line it has
+// begun is finished, under the same 10-second clock, and is the run's last: the channel
+// fails after it. A device that stalls mid-line for 10 seconds keeps the part it took.
 void send(const char* data, size_t size) {
   size_t done = 0;
   int64_t last_progress = now_ms();
   int last_queue = -1;
+  bool ending = false;  // a key is waiting: this line is the last
   while (done < size) {
     ++write_calls;
     ssize_t n = write(fd, data + done, size - done);
@@ -195,8 +217,10 @@ void send(const char* data, size_t size) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       for (;;) {
-        // The run is ending: the line is refused, as by a device that takes nothing.
-        if (frames_keep_up()) return fail();
+        if (frames_keep_up()) {
+          if (done == 0) return fail();  // nothing of it has gone: refused whole
+          ending = true;
+        }
         int queue = queued();
         if (queue >= 0 && last_queue >= 0 && queue < last_queue) last_progress = now_ms();
         last_queue = queue;
@@ -213,6 +237,7 @@ void send(const char* data, size_t size) {
     return fail();  // an error (a full disk, the file-size limit), or a device that took nothing
   }
   if (capture) whole_lines_end += off_t(size);
+  if (ending) fail();
 }
 
 }  // namespace
@@ -221,18 +246,14 @@ void lst_open() {
   release();
   fd = open_lpt1();
   failed = fd < 0;
+  taken = false;
   emptied = false;
   whole_lines_end = 0;
 }
 
 void lst_writeln(std::string_view LINE) {
   if (failed) return;
-  // The capture is emptied by the run's first line, INIT_PLOTTER's; a run answered N sends
-  // nothing and leaves the last run's capture as it was.
-  if (capture && !emptied) {
-    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return fail();
-    emptied = true;
-  }
+  if (!taken && !take_device()) return fail();
   // Plotter commands are short; a longer line takes the heap rather than being cut.
   char small[64];
   std::string large;

@@ -1,12 +1,13 @@
 // The program's signal dispositions. The handlers run on the drawing thread (the presenter
 // thread starts with the asynchronous ones blocked) and only call the terminal owner's
-// async-signal-safe calls.
+// async-signal-safe calls, and the serial plotter's.
 #include "platform/signals.h"
 
 #include <signal.h>
 
 #include <cerrno>
 
+#include "platform/lpt_serial.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -23,6 +24,7 @@ alignas(16) char handler_stack[64 * 1024];
 
 void on_fatal_signal(int sig) {
   terminal_signal_restore();
+  lpt_serial_restore();
   signal(sig, SIG_DFL);
   raise(sig);  // delivered as the handler returns: the program ends of it
 }

@@ -1,18 +1,13 @@
 // The window presenter: an SDL2 window showing the screen scaled by the largest whole factor
 // that fits (shrunk to fit a display smaller than the screen), black borders around it when the
 // window is larger. It runs on the presenter thread. It keeps the frame it showed last and hands
-// the display only the rectangles that changed, drawn into the window's own surface by us and
-// put to the X server by rectangles (through shared memory where the server offers it). SDL
-// waits at the end of each put until the server has taken it, so a slow link never queues
-// frames: the presenter thread takes the newest snapshot only once the previous one is on the
-// display. On X the server paints the window black itself, so the first frame, an expose and a
-// resize send only what is not black: over ssh -X at 1 MB/s the first picture takes a fraction
-// of a second instead of the five a whole frame at scale 2 takes.
+// its surface (window_surface.h) only the rectangles that changed; the presenter thread takes
+// the newest snapshot only once the previous one is on the display, so a slow link never
+// queues frames. On X the server paints the window black itself, so the first frame, an expose
+// and a resize send only what is not black.
 //
-// On Wayland the window draws into shared-memory buffers of its own on SDL's surface
-// (window_wayland.cpp) and hands the compositor the same rectangles; the compositor maps the
-// window once that first frame is committed, so there is no expose to wait for. Where the
-// compositor offers no shared memory, SDL's renderer texture stands in, at a core's cost.
+// On Wayland the surface is shared-memory buffers of our own on SDL's surface; the compositor
+// maps the window once that first frame is committed, so there is no expose to wait for.
 //
 // Measured under Xvfb at scale 2 in steady state (make bench): through an SDL renderer and a
 // GL streaming texture, as the window was shown before, software rendering redraws and sends
@@ -26,13 +21,12 @@
 #include <vector>
 
 #include "icon/window_icon.h"  // in the build tree: made by icon/ at build time, as the menu's icon
-#include "platform/palette.h"
 #include "platform/platform.h"
 #include "presenters/frame_changes.h"
 #include "presenters/scaled_copy.h"
 #include "presenters/window.h"
 #include "presenters/window_connection.h"
-#include "presenters/window_wayland.h"
+#include "presenters/window_surface.h"
 
 namespace {
 constexpr char title[] = "Mirvane Fractal Generator";
@@ -60,13 +54,13 @@ void say_no_window(const std::string& why) {
   console_error(line);
 }
 
-// The window's size for a display whose usable part is USABLE, SCALE display pixels to a unit
-// of the window's size: the largest whole scale that fits, or the screen shrunk to fit.
-pixel_target window_fit(const SDL_Rect& usable, int scale) {
+// The window's size, in units of SCALE display pixels a side, for a display whose usable part
+// is USABLE such units: the screen at the largest whole scale that fits the display's pixels,
+// or shrunk to fit them. SDL gives a HiDPI Wayland output's bounds in units, not pixels.
+SDL_Point window_size(const SDL_Rect& usable, int scale) {
   pixel_target fit;
-  fit_target(fit, usable.w / scale, usable.h / scale);
-  if (fit.scale > 1) fit_target(fit, screen_width * fit.scale, screen_height * fit.scale);
-  return fit;
+  fit_target(fit, usable.w * scale, usable.h * scale);
+  return {fit.shown_width / scale, fit.shown_height / scale};
 }
 
 class window_presenter final : public presenter {
@@ -75,10 +69,10 @@ class window_presenter final : public presenter {
     // Nothing more on a dead connection: closing it would only meet the error again, and
     // SDL_Quit closes SDL's other connection too. The server has dropped the window anyway.
     if (window_connection_lost()) {
-      (void)canvas_.release();  // its buffers went with the connection
+      (void)surface_.release();  // its buffers went with the connection
       return;
     }
-    canvas_.reset();  // before the surface it is attached to
+    surface_.reset();  // before the window it draws on
     if (window_) SDL_DestroyWindow(window_);
     if (system_ != window_system::none) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
@@ -98,33 +92,36 @@ class window_presenter final : public presenter {
 
     SDL_Rect usable{0, 0, screen_width, screen_height};
     SDL_GetDisplayUsableBounds(0, &usable);
-    pixel_target fit = window_fit(usable, 1);
+    SDL_Point size = window_size(usable, 1);
     // Whole pixels on a HiDPI Wayland output too: the window has the output's pixels, and its
     // size is in the compositor's units, the display's pixels divided by its scale.
     // On Wayland the window is shown once it has that size, so that the compositor places it
     // at the size it keeps.
     const Uint32 hidden = system_ == window_system::wayland ? SDL_WINDOW_HIDDEN : 0;
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fit.shown_width,
-                               fit.shown_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | hidden);
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | hidden);
     if (!window_) return refuse(window_why(SDL_GetError()));
     int units = 0, pixels = 0, unused = 0;
     SDL_GetWindowSize(window_, &units, &unused);
     SDL_GetWindowSizeInPixels(window_, &pixels, &unused);
-    if (units > 0 && pixels / units > 1) {
-      fit = window_fit(usable, pixels / units);
-      SDL_SetWindowSize(window_, fit.shown_width, fit.shown_height);
+    const int scale = units > 0 ? std::max(1, pixels / units) : 1;
+    if (scale > 1) {
+      size = window_size(usable, scale);
+      SDL_SetWindowSize(window_, size.x, size.y);
     }
     if (hidden) SDL_ShowWindow(window_);
     window_connection_attach(window_, system_);
-    if (system_ == window_system::wayland) canvas_ = wayland_canvas::make(window_);
+    if (system_ == window_system::wayland) surface_ = make_wayland_canvas(window_);
+    if (!surface_) surface_ = make_sdl_surface(window_, system_ == window_system::x11);
     if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<uint32_t*>(window_icon_pixels), window_icon_size, window_icon_size, 32,
             window_icon_size * 4, SDL_PIXELFORMAT_ARGB8888)) {
       SDL_SetWindowIcon(window_, icon);
       SDL_FreeSurface(icon);
     }
-    SDL_SetWindowMinimumSize(window_, std::min(screen_width, fit.shown_width),
-                             std::min(screen_height, fit.shown_height));
+    // No smaller than the screen at one display pixel a pixel, or than the window itself.
+    SDL_SetWindowMinimumSize(window_, std::min((screen_width + scale - 1) / scale, size.x),
+                             std::min((screen_height + scale - 1) / scale, size.y));
     if (system_ == window_system::x11) wait_for_expose();
     if (window_connection_lost()) return false;
     return attach_surface() || refuse(window_why(surface_error_));
@@ -134,7 +131,7 @@ class window_presenter final : public presenter {
   // the server has painted the rest.
   void show(const snapshot& frame) override {
     if (window_connection_lost()) return;
-    if (canvas_ && canvas_->busy()) return;  // the compositor holds both buffers: a frame later
+    if (surface_->busy()) return;  // the compositor holds both buffers: a frame later
     if (!shown_valid_) {
       std::memcpy(shown_, frame.pixels, sizeof shown_);
       shown_valid_ = true;
@@ -154,7 +151,7 @@ class window_presenter final : public presenter {
     if (resized_) {
       resized_ = false;
       redraw_all();
-    } else if (exposed_.width > 0 && target_.pixels) {
+    } else if (exposed_.width > 0 && target_.pixels && shown_valid_) {
       repaint(exposed_);
     }
     bool key = key_;
@@ -206,103 +203,50 @@ class window_presenter final : public presenter {
     resized_ = false;  // the surface is made after this, at the size the window has by then
   }
 
-  // The window surface at the window's present size, cleared, the last frame shown drawn in.
+  // The surface at the window's present size, all black, the last frame shown drawn in.
   bool attach_surface() {
-    target_.pixels = nullptr;
-    if (canvas_) {
-      if (!canvas_->resize(palette[0])) {
-        surface_error_ = "no shared memory for the window";
-        return false;
-      }
-      target_.pixels = canvas_->pixels();
-      target_.pitch = canvas_->pitch();
-      target_.bytes_per_pixel = 4;
-      for (int i = 0; i < 16; ++i) target_.colours[i] = palette[i] & 0xFFFFFF;
-      fit_target(target_, canvas_->width(), canvas_->height());
-      if (shown_valid_) scaled_copy(shown_, {0, 0, screen_width, screen_height}, target_);
-      return true;
-    }
-    surface_ = SDL_GetWindowSurface(window_);
-    if (!surface_) {
-      // SDL 2 draws windows in 15 bits a pixel or more; it tells an 8-bit display only as
-      // an unknown format.
-      uint32_t format = SDL_GetWindowPixelFormat(window_);
-      surface_error_ = SDL_BITSPERPIXEL(format) < 15 ? "the display has 256 colours or fewer; the "
-                       "window needs 15-bit colour or more" : SDL_GetError();
+    if (!surface_->attach(target_, surface_error_)) {
+      target_.pixels = nullptr;
       return false;
     }
-    target_.pixels = static_cast<uint8_t*>(surface_->pixels);
-    target_.pitch = surface_->pitch;
-    target_.bytes_per_pixel = surface_->format->BytesPerPixel;
-    for (int i = 0; i < 16; ++i)
-      target_.colours[i] = SDL_MapRGB(surface_->format, uint8_t(palette[i] >> 16), uint8_t(palette[i] >> 8),
-                                      uint8_t(palette[i]));
-    fit_target(target_, surface_->w, surface_->h);
-    clear_target(target_);
+    fit_target(target_, target_.width, target_.height);
     if (shown_valid_) scaled_copy(shown_, {0, 0, screen_width, screen_height}, target_);
     return true;
   }
 
-  // The whole window afresh: for the first frame and after a resize. On X the server paints
-  // it black and only the rest is sent.
+  // The whole window afresh: for the first frame and after a resize.
   void redraw_all() {
-    if (!attach_surface()) return;
-    if (canvas_) {
-      canvas_->put({{0, 0, canvas_->width(), canvas_->height()}});
-      return;
-    }
-    if (system_ != window_system::x11) {
-      SDL_UpdateWindowSurface(window_);
-      return;
-    }
-    window_clear(window_);
-    repaint({0, 0, surface_->w, surface_->h});
+    if (attach_surface()) repaint({0, 0, target_.width, target_.height});
   }
 
-  // What is not black of the frame shown, within AREA of the window (which the server has
-  // painted black): from the surface, which holds the frame already.
+  // AREA of the window again, from the surface, which holds the frame already; where the frame
+  // is not black, for a display that paints the rest.
   void repaint(const pixel_rect& area) {
-    if (canvas_) return;  // the compositor keeps what it was given
-    if (system_ != window_system::x11) {
-      SDL_UpdateWindowSurface(window_);
-      return;
-    }
     std::memset(black_, 0, sizeof black_);
     find_changes(shown_, black_, changes_);
     on_display_.clear();
     for (const pixel_rect& rect : changes_) {
       pixel_rect out = scaled_rect(rect, target_);
-      int x1 = std::max(out.x, area.x), y1 = std::max(out.y, area.y);
-      int x2 = std::min(out.x + out.width, area.x + area.width);
-      int y2 = std::min(out.y + out.height, area.y + area.height);
-      if (out.width > 0 && x2 > x1 && y2 > y1) on_display_.push_back({x1, y1, x2 - x1, y2 - y1});
+      if (out.width > 0) on_display_.push_back(out);
     }
-    send();
+    surface_->repaint(area, on_display_);
   }
 
   void put(const std::vector<pixel_rect>& rects) {
-    if (!target_.pixels && !attach_surface()) return;
+    // A surface that could not be made last time: all of it, now that it may be.
+    if (!target_.pixels) return redraw_all();
     on_display_.clear();
     for (const pixel_rect& rect : rects) {
       scaled_copy(shown_, rect, target_);
       pixel_rect out = scaled_rect(rect, target_);
       if (out.width > 0) on_display_.push_back(out);
     }
-    send();
-  }
-
-  // The rectangles in on_display_, from what is drawn, to the display.
-  void send() {
-    if (on_display_.empty()) return;
-    if (canvas_) return canvas_->put(on_display_);
-    sdl_rects_.clear();
-    for (const pixel_rect& r : on_display_) sdl_rects_.push_back({r.x, r.y, r.width, r.height});
-    SDL_UpdateWindowSurfaceRects(window_, sdl_rects_.data(), int(sdl_rects_.size()));
+    surface_->put(on_display_);
   }
 
   window_system system_ = window_system::none;
   SDL_Window* window_ = nullptr;
-  SDL_Surface* surface_ = nullptr;  // owned by the window; made anew after a resize
+  std::unique_ptr<window_surface> surface_;  // what is drawn into and put to the display
   std::string surface_error_;
   pixel_target target_;
   uint8_t shown_[screen_height][screen_width];  // the frame on the display
@@ -310,8 +254,6 @@ class window_presenter final : public presenter {
   bool shown_valid_ = false;
   std::vector<pixel_rect> changes_;
   std::vector<pixel_rect> on_display_;  // window pixels
-  std::vector<SDL_Rect> sdl_rects_;
-  std::unique_ptr<wayland_canvas> canvas_;  // on Wayland: our own buffers, not SDL's surface
   pixel_rect exposed_;  // the part of the window the display asked for since the last poll
   bool key_ = false, resized_ = false;
 };

@@ -9,6 +9,7 @@
 #include <wayland-client.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,6 +43,12 @@ void on_global(void* data, wl_registry*, uint32_t, const char* interface, uint32
 }
 void on_global_remove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener registry_listener = {on_global, on_global_remove};
+
+// libwayland's own word on a connection that failed (a compositor killed as a frame is sent:
+// "Error sending request: Broken pipe") would come before ours, "Display connection lost",
+// which the run then ends with; a failure in opening is said in the "No window:" line. The
+// protocol trace (WAYLAND_DEBUG) does not come this way.
+void say_nothing(const char*, va_list) {}
 
 // Empty when SDL may go on; else why not.
 std::string wayland_unusable() {
@@ -116,6 +123,7 @@ window_system window_video_start(std::string& why) {
     describe(why, "X", x, SDL_GetError());
   }
   if (wayland && *wayland) {
+    wl_log_set_handler_client(say_nothing);
     std::string unusable = wayland_unusable();
     started_on = std::string("Wayland display ") + wayland;
     if (unusable.empty() && start_driver("wayland")) return window_system::wayland;

@@ -1,6 +1,6 @@
 // How the window presenter reaches its display: which display system, a connection refused for
 // a moment tried again, a lost connection noticed on X and on Wayland alike, and on X the
-// server painting the window's black itself. Included by presenters/window.cpp only.
+// server painting the window's black itself. Included by the window presenter's files only.
 #pragma once
 #include <string>
 

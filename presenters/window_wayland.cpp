@@ -1,9 +1,11 @@
-// Called by the window presenter on the presenter thread. Two buffers: the compositor may read
-// the one last attached until it releases it, so the next frame goes into the other. Each
-// buffer keeps the rectangles it lacks since it was last attached, copied from our image when
-// it is next used; its release comes through SDL's own event dispatch, on this thread.
-#include "presenters/window_wayland.h"
-
+// The window's pixels on Wayland, in shared memory of our own attached to SDL's surface: SDL
+// 2.26 offers a window surface there only through a renderer texture, which uploads and
+// presents the whole window each frame (some 80 % of a core under software rendering at scale
+// 2); here a frame costs the rectangles that changed. Called by the window presenter on the
+// presenter thread. Two buffers: the compositor may read the one last attached until it
+// releases it, so the next frame goes into the other. Each buffer keeps the rectangles it
+// lacks since it was last attached, copied from our image when it is next used; its release
+// comes through SDL's own event dispatch, on this thread.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <sys/mman.h>
@@ -13,6 +15,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include "platform/palette.h"
+#include "presenters/window_surface.h"
 
 namespace {
 // Past this many rectangles a buffer takes the whole image: fewer requests, no list to grow.
@@ -24,52 +29,59 @@ void on_global(void* data, wl_registry* registry, uint32_t name, const char* int
 }
 void on_global_remove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener registry_listener = {on_global, on_global_remove};
-}  // namespace
 
-struct wayland_canvas::buffer {
+// One of the two: a wl_buffer in the canvas's pool and what it lacks of the image.
+struct canvas_buffer {
   wl_buffer* handle = nullptr;
   uint8_t* memory = nullptr;  // in the canvas's mapping of the pool
   bool attached = false;      // the compositor's until it releases it
   bool whole = true;          // lacks everything
   std::vector<pixel_rect> lacks;
-  ~buffer() {
+  ~canvas_buffer() {
     if (handle) wl_buffer_destroy(handle);
   }
 };
 
-namespace {
-void on_release(void* data, wl_buffer*) { static_cast<wayland_canvas::buffer*>(data)->attached = false; }
+void on_release(void* data, wl_buffer*) { static_cast<canvas_buffer*>(data)->attached = false; }
 const wl_buffer_listener buffer_listener = {on_release};
-}  // namespace
 
-std::unique_ptr<wayland_canvas> wayland_canvas::make(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
-  std::unique_ptr<wayland_canvas> canvas(new wayland_canvas);
-  canvas->window_ = window;
-  canvas->display_ = info.info.wl.display;
-  canvas->surface_ = info.info.wl.surface;
-  // The shared-memory global, asked on a queue of our own so that no event of SDL's is
-  // dispatched meanwhile.
-  wl_event_queue* queue = wl_display_create_queue(canvas->display_);
-  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(canvas->display_));
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
-  wl_registry* registry = wl_display_get_registry(wrapper);
-  wl_registry_add_listener(registry, &registry_listener, &canvas->shm_);
-  wl_display_roundtrip_queue(canvas->display_, queue);
-  wl_registry_destroy(registry);
-  wl_proxy_wrapper_destroy(wrapper);
-  if (canvas->shm_) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(canvas->shm_), nullptr);
-  wl_event_queue_destroy(queue);
-  if (!canvas->shm_) return nullptr;
-  return canvas;
-}
+class wayland_canvas final : public window_surface {
+ public:
+  wayland_canvas(SDL_Window* window, wl_display* display, wl_surface* surface, wl_shm* shm)
+      : window_(window), display_(display), surface_(surface), shm_(shm) {}
+  ~wayland_canvas() override {
+    drop_buffers();
+    wl_shm_destroy(shm_);
+  }
 
-wayland_canvas::~wayland_canvas() {
-  drop_buffers();
-  if (shm_) wl_shm_destroy(shm_);
-}
+  bool attach(pixel_target& target, std::string& why) override;
+  void put(const std::vector<pixel_rect>& rects) override;
+  // The compositor keeps what it was given: only a canvas made anew needs all of it.
+  void repaint(const pixel_rect&, const std::vector<pixel_rect>&) override {
+    if (fresh_) put({{0, 0, width_, height_}});
+  }
+  bool busy() const override {
+    return !buffers_[0] || !buffers_[1] || (buffers_[0]->attached && buffers_[1]->attached);
+  }
+
+ private:
+  bool make_buffers();
+  void drop_buffers();
+  int pitch() const { return width_ * 4; }
+
+  SDL_Window* window_;
+  wl_display* display_;
+  wl_surface* surface_;
+  wl_shm* shm_;
+  int width_ = 0, height_ = 0;
+  bool fresh_ = false;  // made anew and not yet put
+  // Our own copy of the window, drawn into by the presenter: 4 bytes a pixel, little-endian
+  // XRGB (0x00RRGGBB).
+  std::vector<uint8_t> image_;
+  uint8_t* pool_memory_ = nullptr;  // both buffers' shared memory, mapped once
+  size_t pool_size_ = 0;
+  std::unique_ptr<canvas_buffer> buffers_[2];
+};
 
 void wayland_canvas::drop_buffers() {
   for (auto& b : buffers_) b.reset();
@@ -77,12 +89,29 @@ void wayland_canvas::drop_buffers() {
   pool_memory_ = nullptr;
 }
 
-bool wayland_canvas::resize(uint32_t value) {
+bool wayland_canvas::attach(pixel_target& target, std::string& why) {
+  if (!make_buffers()) {
+    why = "no shared memory for the window";
+    return false;
+  }
+  target.pixels = image_.data();
+  target.pitch = pitch();
+  target.bytes_per_pixel = 4;
+  for (int i = 0; i < 16; ++i) target.colours[i] = palette[i] & 0xFFFFFF;
+  target.width = width_;
+  target.height = height_;
+  fresh_ = true;
+  return true;
+}
+
+// Both buffers and the image at the window's present size in pixels, all black.
+bool wayland_canvas::make_buffers() {
   drop_buffers();
   SDL_GetWindowSizeInPixels(window_, &width_, &height_);
   if (width_ <= 0 || height_ <= 0) return false;
+  const uint32_t black = palette[0] & 0xFFFFFF;
   image_.assign(size_t(width_) * size_t(height_) * 4, 0);
-  for (size_t i = 0; i < image_.size(); i += 4) std::memcpy(&image_[i], &value, 4);
+  for (size_t i = 0; i < image_.size(); i += 4) std::memcpy(&image_[i], &black, 4);
   const size_t size = image_.size();
   int fd = memfd_create("mirvane-window", MFD_CLOEXEC);
   if (fd < 0) return false;
@@ -97,7 +126,7 @@ bool wayland_canvas::resize(uint32_t value) {
     pool = wl_shm_create_pool(shm_, fd, int32_t(size * 2));
   }
   for (int i = 0; i < 2 && pool; ++i) {
-    auto b = std::make_unique<buffer>();
+    auto b = std::make_unique<canvas_buffer>();
     b->memory = pool_memory_ + size * size_t(i);
     b->handle = wl_shm_pool_create_buffer(pool, int32_t(size) * i, width_, height_, pitch(), WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(b->handle, &buffer_listener, b.get());
@@ -112,13 +141,11 @@ bool wayland_canvas::resize(uint32_t value) {
   return true;
 }
 
-bool wayland_canvas::busy() const {
-  return !buffers_[0] || !buffers_[1] || (buffers_[0]->attached && buffers_[1]->attached);
-}
-
+// RECTS of the image to the compositor, in a free buffer.
 void wayland_canvas::put(const std::vector<pixel_rect>& rects) {
   if (busy() || rects.empty()) return;
-  buffer& into = *buffers_[buffers_[0]->attached ? 1 : 0];
+  fresh_ = false;
+  canvas_buffer& into = *buffers_[buffers_[0]->attached ? 1 : 0];
   for (auto& b : buffers_) {
     if (b->whole) continue;
     b->lacks.insert(b->lacks.end(), rects.begin(), rects.end());
@@ -157,4 +184,27 @@ void wayland_canvas::put(const std::vector<pixel_rect>& rects) {
   }
   wl_surface_commit(surface_);
   wl_display_flush(display_);  // never waits: a compositor that stops reading leaves it queued
+}
+}  // namespace
+
+std::unique_ptr<window_surface> make_wayland_canvas(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
+  wl_display* display = info.info.wl.display;
+  // The shared-memory global, asked on a queue of our own so that no event of SDL's is
+  // dispatched meanwhile.
+  wl_shm* shm = nullptr;
+  wl_event_queue* queue = wl_display_create_queue(display);
+  auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue);
+  wl_registry* registry = wl_display_get_registry(wrapper);
+  wl_registry_add_listener(registry, &registry_listener, &shm);
+  wl_display_roundtrip_queue(display, queue);
+  wl_registry_destroy(registry);
+  wl_proxy_wrapper_destroy(wrapper);
+  if (shm) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(shm), nullptr);
+  wl_event_queue_destroy(queue);
+  if (!shm) return nullptr;
+  return std::make_unique<wayland_canvas>(window, display, info.info.wl.surface, shm);
 }

@@ -1,18 +1,22 @@
 // libFuzzer target for mirvane-paper's stream reader and its writers: every input is read
-// twice, at once and in small pieces, into the SVG's line store and into the HP-GL writer.
+// twice, at once and in small pieces, into the SVG's line store and into the HP-GL writer, and
+// the store is put in travel order.
 // Besides what ASan and UBSan catch, it stops on any difference the pieces make (a line split
 // between reads must read as it does whole) and on a document that does not end as it must.
 // Built and run by `make fuzz` (and briefly by `make test`), seeded from paper/fuzz/seeds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "paper/hpgl.h"
 #include "paper/line_store.h"
 #include "paper/stream.h"
 #include "paper/svg.h"
+#include "paper/travel_order.h"
 
 namespace {
 
@@ -41,8 +45,48 @@ struct outcome {
   bool good, cut_short;
   uint64_t lines;
   std::string message, svg, hpgl;
+  std::vector<plot_line> travel;
   bool operator==(const outcome&) const = default;
 };
+
+// A sheet's ink in a form that compares: each row's and column's stretches, those that overlap
+// or meet joined, and the other lines (slanted ones, dots) with their ends in order.
+struct ink {
+  std::vector<std::tuple<int, int, int, int>> stretches, others;  // (row or column, at, lo, hi)
+  bool operator==(const ink&) const = default;
+};
+
+ink ink_of(const std::vector<plot_line>& lines, bool join) {
+  ink out;
+  for (const plot_line& l : lines) {
+    if (l.y1 == l.y2 && l.x1 != l.x2)
+      out.stretches.push_back({0, l.y1, std::min(l.x1, l.x2), std::max(l.x1, l.x2)});
+    else if (l.x1 == l.x2 && l.y1 != l.y2)
+      out.stretches.push_back({1, l.x1, std::min(l.y1, l.y2), std::max(l.y1, l.y2)});
+    else if (std::tie(l.x1, l.y1) <= std::tie(l.x2, l.y2))
+      out.others.push_back({l.x1, l.y1, l.x2, l.y2});
+    else
+      out.others.push_back({l.x2, l.y2, l.x1, l.y1});
+  }
+  std::sort(out.stretches.begin(), out.stretches.end());
+  std::sort(out.others.begin(), out.others.end());
+  if (join) {
+    std::vector<std::tuple<int, int, int, int>> joined;
+    for (const auto& [kind, at, lo, hi] : out.stretches) {
+      auto* last = joined.empty() ? nullptr : &joined.back();
+      if (last && std::get<0>(*last) == kind && std::get<1>(*last) == at && lo <= std::get<3>(*last))
+        std::get<3>(*last) = std::max(std::get<3>(*last), hi);
+      else
+        joined.push_back({kind, at, lo, hi});
+    }
+    out.stretches = joined;
+  }
+  return out;
+}
+
+void check(bool holds) {
+  if (!holds) std::abort();
+}
 
 outcome convert(const uint8_t* data, size_t size, size_t piece, const svg_options& options) {
   stream_reader reader;
@@ -55,11 +99,13 @@ outcome convert(const uint8_t* data, size_t size, size_t piece, const svg_option
   sink.hpgl.finish();
   outcome o{good, reader.cut_short(), reader.lines(), reader.message(), "", sink.hpgl_out.got};
   if (good) write_svg(sink.lines, options, o.svg);
+  if (good) {
+    // The travel order draws what the store holds, each stretch once and whole: its own
+    // stretches are the store's joined, and apart already.
+    o.travel = travel_order(sink.lines, {0, 1838});
+    check(ink_of(o.travel, false) == ink_of(sink.lines.lines(), true));
+  }
   return o;
-}
-
-void check(bool holds) {
-  if (!holds) std::abort();
 }
 
 }  // namespace

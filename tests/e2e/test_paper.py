@@ -22,8 +22,8 @@ PAPER = os.path.abspath(os.environ.get("MIRVANE_PAPER") or os.path.join(
 SVG = "{http://www.w3.org/2000/svg}"
 BLACK = (0, 0, 0)
 MIRROR = 2 * 919  # HP-GL's y grows upwards: y' = 1838 - y
-USAGE = (b"usage: mirvane-paper [--svg [--age] [--animate[=SECONDS]] | --hpgl] [--units-per-mm N] "
-         b"[FILE]\n")
+USAGE = (b"usage: mirvane-paper [--svg [--age] [--animate[=SECONDS]] | --hpgl] "
+         b"[--order=arrival|travel]\n                     [--units-per-mm N] [FILE]\n")
 
 
 def shell_signals(pipe=signal.SIG_DFL):

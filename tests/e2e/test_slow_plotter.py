@@ -98,13 +98,16 @@ class InTheTerminal(unittest.TestCase):
                 self.assertEqual(run.wait(timeout=3), 0)
 
     def test_a_key_ends_the_run_while_a_line_waits_for_a_stalled_plotter(self):
-        # The device takes nothing; it would be given up only after 10 s.
-        for kind in ("fifo", "pty"):
+        # The device takes nothing; it would be given up only after 10 s. A FIFO takes a line
+        # whole or not at all, so the key finds the line waiting whole and refuses it: the run
+        # ends at once. A terminal takes part of a line when its buffer fills; the key lets
+        # that line finish, under the port's 10 seconds, before the run ends.
+        for kind, within in (("fifo", 3), ("pty", 3 + 10)):
             with self.subTest(kind=kind):
                 run, _ = self.start(kind, 0)
                 run.drain(1.5)
                 run.send(b"q")
-                self.assertEqual(run.wait(timeout=3), 0)
+                self.assertEqual(run.wait(timeout=within), 0)
 
 
 class InTheWindow(XvfbTestCase):
