@@ -325,6 +325,37 @@ class CtrlC(WineTestCase):
                 self.assertEqual(code, STATUS_CONTROL_C_EXIT)
 
 
+class Paper(WineTestCase):
+    """mirvane-paper.exe turns a capture into what the Linux tool makes of it, from a file or
+    from its standard input (binary: the stream's CR LF and the SVG's LF stay as they are)."""
+
+    def test_the_sheets_and_the_hpgl_are_linux_ones(self):
+        capture = START_UP + b"".join(
+            b"LN %d,%d,%d,%d;\r\n" % line
+            for x, y in ((0, 0), (1, 0), (1, 1), (-100, 0), (1, 0))
+            for cx, cy in [(1250 + 9 * x, 919 + 9 * y)]
+            for line in ((cx - 4, cy - 4, cx + 4, cy - 4), (cx + 4, cy - 4, cx + 4, cy + 4),
+                         (cx + 4, cy + 4, cx - 4, cy + 4), (cx - 4, cy + 4, cx - 4, cy - 4)))
+        path = os.path.join(self.prefix.path, "capture.txt")
+        with open(path, "wb") as f:
+            f.write(capture)
+        paper_exe = os.path.join(os.path.dirname(PROGRAM), "mirvane-paper.exe")
+        for options in ([], ["--age"], ["--animate=2"], ["--hpgl"]):
+            for from_file in (True, False):
+                with self.subTest(options=options, from_file=from_file):
+                    given = dict(input=None if from_file else capture)
+                    files = [windows_path(path)] if from_file else []
+                    windows = subprocess.run(["wine", paper_exe, *options, *files],
+                                             capture_output=True, env=self.prefix.env,
+                                             cwd=self.prefix.path, timeout=60, **given)
+                    linux = subprocess.run([os.environ.get("MIRVANE_PAPER", "mirvane-paper"),
+                                            *options, *([path] if from_file else [])],
+                                           capture_output=True, timeout=30, **given)
+                    self.assertEqual(linux.returncode, 0, linux.stderr)
+                    self.assertEqual(windows.returncode, 0, windows.stderr)
+                    self.assertEqual(windows.stdout, linux.stdout)
+
+
 class UnitTests(WineTestCase):
     def test_the_unit_tests_pass_under_wine(self):
         result = subprocess.run(["wine", tool("windows_unit_tests.exe"), "--gtest_brief=1"],
