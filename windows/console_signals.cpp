@@ -1,5 +1,5 @@
-// The console's control events. Windows runs the handler on a thread of its own while the
-// drawing and presenter threads go on. As on Linux, where the handler puts the terminal back
+// The console's control events, and a crash. Windows runs the control handler on a thread of
+// its own while the drawing and presenter threads go on. As on Linux, where the handler puts the terminal back
 // and then lets the signal's default action end the program, this puts the console's modes
 // back and then ends the program as Windows' default handler would, with the exit code that
 // says Ctrl-C ended it (STATUS_CONTROL_C_EXIT) for every one of these events. It ends the
@@ -11,6 +11,13 @@
 
 namespace {
 void (*restore_console)() = nullptr;
+
+// A fault nobody handles (an access violation, a stack overflow) puts the modes back too, as
+// the crash signals' handlers do on Linux, and then goes on to Windows' own reporting.
+LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
+  if (restore_console) restore_console();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
 
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
@@ -31,4 +38,5 @@ BOOL WINAPI on_console_event(DWORD event) {
 void console_signals_install(void (*restore)()) {
   restore_console = restore;
   SetConsoleCtrlHandler(on_console_event, TRUE);
+  SetUnhandledExceptionFilter(on_crash);
 }

@@ -1,5 +1,5 @@
 // Ctrl-C, Ctrl-Break and a closed console window, which end the run as the signals do on
-// Linux: the console's modes put back first (windows/console_signals.cpp).
+// Linux, and a crash: the console's modes put back first (windows/console_signals.cpp).
 #pragma once
 
 // Installed once by console_open; RESTORE puts the console's modes back and must be safe to
