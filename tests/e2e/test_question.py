@@ -44,6 +44,7 @@ class WhatTheAnswerGives(unittest.TestCase):
                 run.read_until(b"\x1b[c")
                 if image_height:
                     run.read_until(b"\x1bP")
+                    self.assertIn(b"\x1bP", run.output, "no sixel image")
                     self.assertEqual({h for _, h in sixel_sizes(run.output)}, {image_height})
                     self.assertIsNone(BRAILLE.search(run.output))
                 else:
