@@ -10,16 +10,13 @@ import unittest
 from model_terminal import (KITTY_ANSWER, SIXEL_ANSWER, ModelTerminal, broken_strings,
                             frames_at_line, images)
 
-LEAVE_SIXEL = b"\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l"
-LEAVE_KITTY = (b"\x1b\\\x1b_Gq=2,m=0;\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\"
-               b"\x1b[0m\x1b[?25h\x1b[?1049l")
-KINDS = (("sixel", SIXEL_ANSWER, LEAVE_SIXEL), ("kitty", KITTY_ANSWER, LEAVE_KITTY))
+KINDS = (("sixel", SIXEL_ANSWER), ("kitty", KITTY_ANSWER))
 
 
 class PixelOutput(unittest.TestCase):
-    def start(self, answer):
+    def start(self, answer, read_rate=None):
         # 100 x 40 cells of 8 x 16 pixels: the whole screen at 1:1, thirty rows of tiles.
-        run = ModelTerminal(self, answer=answer)
+        run = ModelTerminal(self, answer=answer, read_rate=read_rate)
         run.answer_the_prompt()
         run.read_until(b"\x1b[c")
         end = time.monotonic() + 10
@@ -28,14 +25,17 @@ class PixelOutput(unittest.TestCase):
         self.assertTrue(images(run.output), "no picture: %r" % run.output[-200:])
         return run
 
-    def end(self, run, leave):
+    def end(self, run):
+        """A key ends the run; the picture is left, no image broken into on the way out."""
+        run.read_rate = None
         run.send(b"q")
         self.assertEqual(run.wait(), 0)
-        self.assertTrue(run.output.endswith(leave), run.output[-80:])
+        self.assertTrue(run.output.endswith(b"\x1b[?1049l"), run.output[-80:])
         self.assertEqual(run.modes(), run.modes_before)
+        self.assertEqual(broken_strings(run.output)[0], [])
 
-    def test_once_up_only_the_status_line_comes_at_most_thirty_frames_a_second(self):
-        for kind, answer, leave in KINDS:
+    def test_unchanged_tiles_are_not_sent_again_and_frames_come_at_most_thirty_a_second(self):
+        for kind, answer in KINDS:
             with self.subTest(kind):
                 run = self.start(answer)
                 run.drain(1.0)  # the whole picture, and the aggregate at its ring
@@ -55,25 +55,24 @@ class PixelOutput(unittest.TestCase):
                 rate = frames_at_line(run.output, status, since) / seconds
                 self.assertGreaterEqual(rate, 15, "%.1f frames a second" % rate)
                 self.assertLessEqual(rate, 36, "%.1f frames a second" % rate)
-                self.end(run, leave)
+                self.end(run)
 
     def test_a_resize_while_an_image_is_half_taken_ends_the_image_first(self):
         sizes = (((200, 80), (1600, 1280)), ((100, 40), (800, 640)))
-        for kind, answer, leave in KINDS:
-            with self.subTest(kind):
-                run = self.start(answer)
+        for (kind, answer), slow in [(k, slow) for k in KINDS for slow in (False, True)]:
+            with self.subTest(kind, terminal="slow" if slow else "stalled"):
+                run = self.start(answer, read_rate=30_000 if slow else None)
                 run.drain(0.5)
-                # The terminal stops taking output and is resized: the picture drawn afresh,
-                # larger, is more than the terminal's buffer holds, so the program holds part
-                # of it. Resized again before it takes more, the program must end that image
-                # before it draws anew. Where the frame was cut is chance; most cuts fall
-                # inside an image.
+                # The terminal takes output slowly or not at all, and is resized: the picture
+                # drawn afresh, larger, is more than the terminal's buffer holds, so the
+                # program holds part of it. Resized again before it took the rest, the program
+                # must end that image before it draws anew. Where the frame was cut is chance;
+                # most cuts fall inside an image.
                 for _ in range(6):
-                    run.pause(0.2)
                     for size in sizes:
                         run.resize(*size)
                         os.killpg(run.proc.pid, signal.SIGWINCH)
-                        run.pause(0.3)
+                        (run.drain if slow else run.pause)(0.3)
                     run.drain(0.6)
                     if broken_strings(run.output)[1] >= 2:
                         break
@@ -81,7 +80,7 @@ class PixelOutput(unittest.TestCase):
                 self.assertEqual(intruders, [], "inside an image: %r" % [
                     run.output[max(0, at - 40):at + 20] for at in intruders[:3]])
                 self.assertGreaterEqual(cut_and_ended, 1, "no image was cut: the case is not tried")
-                self.end(run, leave)
+                self.end(run)
 
 
 if __name__ == "__main__":

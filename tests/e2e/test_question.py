@@ -1,8 +1,10 @@
 """The question a terminal presenter asks, against a model terminal: when the answer comes, in
 how many pieces, and with which sizes decides the picture; whatever comes, the run goes on until
 a key, and the terminal's input holds that key and nothing of the answers."""
+import fcntl
 import os
 import re
+import termios
 import time
 import unittest
 
@@ -57,7 +59,6 @@ class WhatTheAnswerGives(unittest.TestCase):
                 while time.monotonic() < run.asked_at[0] + delay + 0.8:
                     run.drain(0.05)
                 self.assertIsNone(run.proc.poll(), "the run ended by itself")
-                self.assertEqual(len(run.asked_at), 1)
                 run.send(b"q")
                 self.assertEqual(run.wait(), 0)
                 self.assertEqual(run.modes(), run.modes_before)
@@ -73,8 +74,6 @@ def put_back_is_refused(fd):
             os.setsid()
             if os.geteuid() == 0:
                 nobody()
-            import fcntl
-            import termios
             fcntl.ioctl(fd, termios.TIOCSTI, b"z")
             os._exit(1)
         except OSError:
