@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -53,6 +54,7 @@ std::vector<int> decode_sixel(const std::string& s, int& width, int& height) {
       x = 0;
     } else if (c == '-') {
       x = 0, band += 6;
+      EXPECT_LT(band, height) << "a band below the image's last row";
     } else {
       int repeat = 1;
       if (c == '!') repeat = number(), c = s[at++];
@@ -154,8 +156,57 @@ TEST(PixelLayout, AChangeMarksOnlyTheTilesShowingIt) {
   EXPECT_EQ(dirty[0], 1);
 }
 
+namespace {
+// The terminal pixels of the picture (along one axis) that show screen coordinate AT, found
+// the long way: each terminal pixel, the view pixels it stands for, their screen coordinates.
+std::vector<int> showing(const pixel_layout& l, int at, bool rows) {
+  const int size = rows ? l.height : l.width, view = rows ? view_height(l) : screen_width;
+  std::vector<int> found;
+  for (int p = 0; p < size; ++p) {
+    int first = p / l.zoom * l.shrink;
+    for (int v = first; v < std::min(first + l.shrink, view); ++v)
+      if ((rows ? screen_row_of(l, v) : v) == at) {
+        found.push_back(p);
+        break;
+      }
+  }
+  return found;
+}
+}  // namespace
+
+TEST(PixelLayout, AOneRowChangeMarksEveryTileShowingItAndNoOther) {
+  // Each layout kind: 1:1, twice, the strip and the square twice, and shrunk by two (an 80 x 24
+  // terminal of 6 x 13 cells, where a change on a tile's top edge is easily lost) and by four.
+  struct { int cols, rows, cell_w, cell_h, spare; } sizes[] = {
+      {120, 45, 6, 13, 1}, {240, 80, 6, 13, 1}, {160, 28, 8, 16, 0}, {80, 24, 6, 13, 1},
+      {40, 10, 4, 8, 0}};
+  for (const auto& size : sizes) {
+    const pixel_layout l = fit_pixels(size.cols, size.rows, size.cell_w, size.cell_h, size.spare);
+    SCOPED_TRACE(testing::Message() << size.cols << "x" << size.rows << " zoom " << l.zoom
+                                    << " shrink " << l.shrink);
+    const size_t tiles = size_t(l.tiles_across) * size_t(l.tiles_down);
+    for (int y = 0; y < screen_height; ++y) {
+      std::vector<uint8_t> want(tiles, 0);
+      for (int py : showing(l, y, true))
+        for (int tx = 0; tx < l.tiles_across; ++tx) want[size_t(py / l.cell_height) * l.tiles_across + tx] = 1;
+      std::vector<uint8_t> dirty(tiles, 0);
+      mark_tiles(l, 0, y, screen_width, 1, dirty);  // the whole row, as the status line changes
+      ASSERT_EQ(dirty, want) << "row " << y;
+      for (int x : {0, 151, 639}) {  // and one pixel of it
+        std::fill(want.begin(), want.end(), 0);
+        for (int py : showing(l, y, true))
+          for (int px : showing(l, x, false))
+            want[size_t(py / l.cell_height) * l.tiles_across + px / l.tile_width] = 1;
+        std::fill(dirty.begin(), dirty.end(), 0);
+        mark_tiles(l, x, y, 1, 1, dirty);
+        ASSERT_EQ(dirty, want) << "pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(SixelEncode, EveryPixelIsPaintedInItsColourAndNothingElse) {
-  for (auto [w, h] : {std::pair{96, 13}, {1, 1}, {7, 6}, {300, 20}}) {
+  for (auto [w, h] : {std::pair{96, 13}, {1, 1}, {7, 6}, {300, 20}, {24, 12}}) {
     auto pixels = random_picture(w, h, unsigned(w * h));
     std::string out;
     sixel_encode(pixels.data(), w, h, out);
@@ -172,24 +223,26 @@ TEST(SixelEncode, EveryPixelIsPaintedInItsColourAndNothingElse) {
   EXPECT_LT(out.size(), 64u) << out;
 }
 
-TEST(KittyEncode, TheImageIsThePicturesColoursCompressedInChunks) {
-  const int w = 200, h = 40;
-  auto pixels = random_picture(w, h, 7);
-  std::string out;
-  kitty_encode(42, pixels.data(), w, h, out);
-  ASSERT_EQ(out.rfind("\033_Ga=T,q=2,C=1,f=24,i=42,p=1,s=200,v=40,o=z,m=", 0), 0u) << out.substr(0, 60);
-  // Gather the chunks: each ESC _ G keys ; data ESC backslash, at most 4096 of data, m=1 until the last.
+namespace {
+// The base64 data of one kitty transfer, its chunks checked: each ESC _ G keys ; data ESC
+// backslash, at most 4096 of data, marked m=1 until the last, which is marked m=0 (a terminal
+// waits for more until it sees that one). CHUNKS gets their number.
+std::string kitty_data(const std::string& out, int& chunks) {
   std::string data;
   size_t at = 0;
-  int chunks = 0;
+  chunks = 0;
   while (at < out.size()) {
-    ASSERT_EQ(out.compare(at, 3, "\033_G"), 0);
+    EXPECT_EQ(out.compare(at, 3, "\033_G"), 0);
     size_t semi = out.find(';', at), end = out.find("\033\\", at);
+    if (semi == std::string::npos || end == std::string::npos) {
+      ADD_FAILURE() << "a command not ended";
+      break;
+    }
     std::string keys = out.substr(at + 3, semi - at - 3);
     std::string part = out.substr(semi + 1, end - semi - 1);
     EXPECT_LE(part.size(), 4096u);
     bool last = end + 2 == out.size();
-    EXPECT_NE(keys.find(last ? "m=0" : "m=1"), std::string::npos) << keys;
+    EXPECT_NE(keys.find(last ? "m=0" : "m=1"), std::string::npos) << keys << " of chunk " << chunks;
     if (chunks > 0) {
       EXPECT_EQ(keys, last ? "q=2,m=0" : "q=2,m=1");
     }
@@ -197,6 +250,18 @@ TEST(KittyEncode, TheImageIsThePicturesColoursCompressedInChunks) {
     at = end + 2;
     ++chunks;
   }
+  return data;
+}
+}  // namespace
+
+TEST(KittyEncode, TheImageIsThePicturesColoursCompressedInChunks) {
+  const int w = 200, h = 40;
+  auto pixels = random_picture(w, h, 7);
+  std::string out;
+  kitty_encode(42, pixels.data(), w, h, out);
+  ASSERT_EQ(out.rfind("\033_Ga=T,q=2,C=1,f=24,i=42,p=1,s=200,v=40,o=z,m=", 0), 0u) << out.substr(0, 60);
+  int chunks;
+  std::string data = kitty_data(out, chunks);
   // Base64 back to bytes, then inflate.
   std::string table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::vector<uint8_t> packed;
@@ -214,6 +279,23 @@ TEST(KittyEncode, TheImageIsThePicturesColoursCompressedInChunks) {
   for (size_t i = 0; i < pixels.size(); ++i)
     ASSERT_EQ(uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2],
               palette[pixels[i]]) << i;
+}
+
+TEST(KittyEncode, EveryTransferEndsWithALastChunkWhateverItsLength) {
+  // Four rows of 1000 to 3999 pixels: the data runs from one chunk to three, and some lengths
+  // come out an exact multiple of the chunk, where the last full chunk must say it is the last.
+  int exact = 0;
+  const auto pixels = random_picture(4000, 4, 14);
+  for (int w = 1000; w < 4000; ++w) {
+    std::string out;
+    kitty_encode(1, pixels.data(), w, 4, out);
+    int chunks;
+    std::string data = kitty_data(out, chunks);
+    ASSERT_FALSE(testing::Test::HasFailure()) << "width " << w;
+    ASSERT_EQ(size_t(chunks), std::max<size_t>(1, (data.size() + 4095) / 4096)) << "width " << w;
+    if (data.size() % 4096 == 0) ++exact;
+  }
+  EXPECT_GT(exact, 0) << "no width gave an exact multiple of 4096: the case is not tried";
 }
 
 TEST(KittyEncode, Base64OfEachLength) {

@@ -50,9 +50,12 @@ def plain_env(display=None):
 
 class Pty:
     """The program on a pseudo-terminal of its own, in a folder of its own; `then` runs in the
-    child before the program (ignored signals, limits, another user)."""
+    child before the program (ignored signals, limits, another user). With controlling=False
+    the terminal is not the program's controlling terminal (as for a program started from
+    another terminal's session): no signal comes from its keys, and the kernel refuses to let
+    an ordinary user put bytes back on its input."""
 
-    def __init__(self, env, cwd=None, then=None, term="xterm"):
+    def __init__(self, env, cwd=None, then=None, term="xterm", controlling=True):
         # A terminal says what it is; with no TERM (term=None and none in env) it says nothing.
         env = dict(env)
         if term is not None:
@@ -63,7 +66,8 @@ class Pty:
         self.output = b""
 
         def controlling_terminal():
-            __import__("fcntl").ioctl(0, termios.TIOCSCTTY, 0)
+            if controlling:
+                __import__("fcntl").ioctl(0, termios.TIOCSCTTY, 0)
             if then:
                 then()
         self.proc = subprocess.Popen(

@@ -339,8 +339,12 @@ class Terminal(unittest.TestCase):
         pane.keys("fg", "Enter")
         pane.wait_for(both(status_problem(100), lambda l: picture_problem(l, (100, 40))))
         self.assertEqual(pane.state(), (True, False))
-        pane.keys("Enter")  # the key that ends the run; the shell then reads it as an empty line
-        pane.wait_for(lambda lines: None if not pane.state()[0] else "still in the picture")
+        # After fg the keys are single keys again: a plain one ends the run at once, where in
+        # the shell's line mode it would be echoed and wait for Enter.
+        pane.keys("q")
+        pane.wait_for(lambda lines: None if not pane.state()[0] else "still in the picture",
+                      timeout=3)
+        pane.keys("BSpace")  # the shell found the key on its input
         pane.keys("-l", "echo EXIT=$?")
         pane.keys("Enter")
         pane.wait_for(lambda lines: None if "EXIT=0" in lines[-1] or

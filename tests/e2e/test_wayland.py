@@ -76,6 +76,18 @@ def blue_pixels(display):
         at += 1
 
 
+def blue_pixels_once(display, enough, patience=10.0):
+    """The blue pixels once ENOUGH(pixels) holds, looked at every quarter of a second: on a
+    loaded machine the compositor may take a while to show the aggregate. The last look's
+    pixels when it never does, for the test's own assertion to report."""
+    deadline = time.monotonic() + patience
+    while True:
+        blue = blue_pixels(display)
+        if enough(blue) or time.monotonic() > deadline:
+            return blue
+        time.sleep(0.25)
+
+
 TRACE_LINE = re.compile(rb"^\[ *[0-9.]+\] +(-> +)?(\w+@\d+)\.(\w+)\((.*)\)$")
 
 
@@ -125,10 +137,9 @@ class Wayland(unittest.TestCase):
         with xvfb() as display, weston(display) as (_, client):
             run = self.start(client)
             wait_for_picture(run)
-            time.sleep(1.5)
+            blue = blue_pixels_once(display, lambda blue: len(blue) > 300)
             # The terminal shows no picture of its own: the window took it.
             self.assertNotIn(b"\x1b[?1049h", run.output)
-            blue = blue_pixels(display)
             self.assertGreater(len(blue), 300)
             xs, ys = [x for x, _ in blue], [y for _, y in blue]
             # One aggregate around one seed, within its circle, at whole pixels: scale 1 here.
@@ -145,10 +156,9 @@ class Wayland(unittest.TestCase):
         with xvfb(1400, 1000) as display, weston(display, "kiosk-shell.so", (1400, 1000)) as (_, client):
             run = self.start(client)
             wait_for_picture(run)
-            time.sleep(1.5)
+            blue = blue_pixels_once(display, lambda blue: len(blue) > 4 * 300)
             self.assertNotIn(b"\x1b[?1049h", run.output)
             seed = ((1400 - 1280) // 2 + 300, (1000 - 960) // 2 + 300)
-            blue = blue_pixels(display)
             self.assertTrue({seed, (seed[0] + 1, seed[1] + 1)} <= set(blue))  # a pixel of 2 x 2
             self.assertGreater(len(blue), 4 * 300)
             for x, y in blue:
@@ -166,8 +176,9 @@ class Wayland(unittest.TestCase):
                     weston(display, size=size, scale=scale) as (_, client):
                 run, trace_path = self.traced(client)
                 wait_for_picture(run)
-                time.sleep(1.5)
-                blue = blue_pixels(display)
+                def across(blue):
+                    return max(x for x, _ in blue) - min(x for x, _ in blue) if blue else 0
+                blue = blue_pixels_once(display, lambda blue: across(blue) > 2 * 90 * shown)
                 xs, ys = [x for x, _ in blue], [y for _, y in blue]
                 # The aggregate reaches its ring in well under a second: some 200 pixels
                 # across, each `shown` display pixels a side.
