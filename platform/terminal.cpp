@@ -3,8 +3,10 @@
 // show is in platform/terminal_question.cpp). The picture is written from the
 // presenter thread, the modes set from the drawing thread, and the handlers run on the drawing
 // thread (the presenter thread starts with them blocked); the handlers reach the state here
-// only through atomics and constant byte strings, and call nothing but write, poll, tcsetattr,
-// nanosleep and the signal calls, so what they do stays async-signal-safe.
+// only through atomics and byte strings fixed before the picture is shown, and call nothing but
+// write, poll, tcsetattr, nanosleep and the signal calls, so what they do stays
+// async-signal-safe. It carries bytes, not pictures: what a presenter's picture needs at its
+// end is the presenter's to say.
 #include "platform/terminal.h"
 #include "platform/terminal_io.h"
 
@@ -26,15 +28,19 @@
 namespace {
 constexpr char enter_picture[] = "\033[?1049h\033[?25l\033[H\033[2J";  // alternate screen, no cursor
 constexpr char leave_picture[] = "\033[0m\033[?25h\033[?1049l";         // colours, cursor, main screen
-// A picture in pixels may be left in the middle of an image (a key, a signal, a terminal that
-// took only part of a frame): a string terminator ends the sixel or graphics command first,
-// and for kitty an empty last chunk ends a transfer in pieces (q=2: no answer, whatever it
-// ends). Then every image and placement of ours is deleted, quietly, and the main screen
-// comes back: nothing of the picture stays in a kitty terminal's memory.
-constexpr char leave_sixel_picture[] = "\033\\\033[0m\033[?25h\033[?1049l";
-constexpr char leave_kitty_picture[] =
-    "\033\\\033_Gq=2,m=0;\033\\\033_Ga=d,d=A,q=2\033\\\033[0m\033[?25h\033[?1049l";
-std::atomic<int> picture_kind{0};  // a terminal_picture
+// What the presenter said ends its picture, kept here for the handlers; written before
+// picture_fd says a picture is shown, and read only after.
+struct end_bytes {
+  char bytes[64];
+  size_t length = 0;
+  bool keep(std::string_view from) {
+    if (from.size() > sizeof bytes) return false;
+    std::memcpy(bytes, from.data(), from.size());
+    length = from.size();
+    return true;
+  }
+};
+end_bytes end_after_cut, end_always;
 // The Linux console: leaving the picture clears it and writes the console's text again.
 constexpr char clear_screen[] = "\033[H\033[2J";
 std::atomic<bool> replay_console{false};
@@ -95,17 +101,9 @@ void terminal_write_waiting(int fd, const char* data, size_t length, int wait_ms
 
 namespace {
 void write_leave(int fd) {
-  switch (terminal_picture(picture_kind.load())) {
-    case terminal_picture::kitty:
-      terminal_write_waiting(fd, leave_kitty_picture, sizeof leave_kitty_picture - 1, terminal_short_wait_ms);
-      break;
-    case terminal_picture::sixel:
-      terminal_write_waiting(fd, leave_sixel_picture, sizeof leave_sixel_picture - 1, terminal_short_wait_ms);
-      break;
-    case terminal_picture::text:
-      terminal_write_waiting(fd, leave_picture, sizeof leave_picture - 1, terminal_short_wait_ms);
-      break;
-  }
+  terminal_write_waiting(fd, end_after_cut.bytes, end_after_cut.length, terminal_short_wait_ms);
+  terminal_write_waiting(fd, end_always.bytes, end_always.length, terminal_short_wait_ms);
+  terminal_write_waiting(fd, leave_picture, sizeof leave_picture - 1, terminal_short_wait_ms);
   if (replay_console.load()) {
     terminal_write_waiting(fd, clear_screen, sizeof clear_screen - 1, terminal_short_wait_ms);
     terminal_write_waiting(fd, console_text, console_text_length.load(), terminal_short_wait_ms);
@@ -180,9 +178,9 @@ void terminal_note_text(const char* data, size_t length) {
 
 void terminal_note_clear() { console_text_length.store(0); }
 
-bool terminal_enter_picture(terminal_picture kind) {
+bool terminal_enter_picture(const terminal_picture_end& end) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || terminal_is_dumb()) return false;
-  picture_kind.store(int(kind));
+  if (!end_after_cut.keep(end.after_cut) || !end_always.keep(end.always)) return false;
   replay_console.store(terminal_is_linux_console());
   // A descriptor of our own, non-blocking, so that a terminal that takes nothing (Ctrl-S, a
   // stalled connection) never holds the presenter thread in a frame and standard output stays

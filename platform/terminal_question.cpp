@@ -1,6 +1,5 @@
-// The terminal owner's question: what the terminal can show (the kitty graphics query, the
-// cell and text-area sizes, the device attributes), asked once a run on the presenter thread
-// in keys mode, and every read of the answers. The key watch asks here for the keys waiting, so
+// The terminal owner's question round: the presenters' questions and the device attributes,
+// asked once a run on the presenter thread in keys mode, and every read of the answers. The key watch asks here for the keys waiting, so
 // that an answer never counts as a key; keys typed while the question was out are kept and go
 // back on the input at the end of graphics mode.
 #include <poll.h>
@@ -31,10 +30,14 @@ constexpr int64_t late_answer_ns = 1'000'000'000;
 // and while the key watch looks at the input, so that the watch never counts an answer as a
 // key: while the question is out it counts only the keys kept here.
 std::mutex input_lock;
-bool asked = false;                 // under input_lock, as are the three below
+// The presenters' questions, then the last one; the bytes are the presenters' constants.
+constexpr size_t most_questions = 8;
+terminal_question questions[most_questions + 1];
+size_t question_count = 0;
+bool asked = false;                 // under input_lock, as are the four below and the questions
 bool answer_outstanding = false;    // the wait ended before the last answer came
 int64_t late_answers_until = 0;
-terminal_abilities abilities;
+terminal_answers answers;
 answer_reader reader;
 std::string kept_keys;              // keys read while looking for answers
 std::atomic<int> kept_count{0};
@@ -48,9 +51,9 @@ void read_waiting_input() {
     ssize_t n = read(STDIN_FILENO, buffer, std::min(sizeof buffer, size_t(waiting)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) reader.take(buffer[i], abilities, kept_keys);
+    for (ssize_t i = 0; i < n; ++i) reader.take(buffer[i], answers, kept_keys);
   }
-  if (abilities.answered) answer_outstanding = false;
+  if (answers.complete) answer_outstanding = false;
   kept_count.store(int(kept_keys.size()));
 }
 
@@ -66,22 +69,39 @@ void read_late_answers() {
 
 }  // namespace
 
-terminal_abilities terminal_ask() {
+void terminal_add_question(const terminal_question& question) {
   std::lock_guard<std::mutex> held(input_lock);
-  if (asked) return abilities;
+  if (asked || question_count == most_questions) return;
+  for (size_t i = 0; i < question_count; ++i)
+    if (questions[i].ask == question.ask) return;  // two presenters asking the same
+  questions[question_count++] = question;
+}
+
+terminal_answers terminal_ask() {
+  std::lock_guard<std::mutex> held(input_lock);
+  if (asked) return answers;
   asked = true;
+  questions[question_count] = terminal_last_question;
+  reader.expect(questions, question_count + 1);
   // Only in keys mode: the answers are then neither echoed nor held back for a whole line.
   if (!terminal_input_is_terminal() || !terminal_output_is_terminal() ||
       !terminal_in_keys_mode() || terminal_is_dumb() ||
       terminal_is_linux_console())
-    return abilities;
-  terminal_write_waiting(STDOUT_FILENO, terminal_question.data(), terminal_question.size(),
-                         terminal_short_wait_ms);
+    return answers;
+  // The round as one write.
+  char round[512];
+  size_t length = 0;
+  for (size_t i = 0; i <= question_count; ++i) {
+    std::string_view ask = questions[i].ask.substr(0, sizeof round - length);
+    ask.copy(round + length, ask.size());
+    length += ask.size();
+  }
+  terminal_write_waiting(STDOUT_FILENO, round, length, terminal_short_wait_ms);
   const int64_t start = monotonic_ns();
   answer_outstanding = true;
   for (;;) {
     read_waiting_input();
-    if (abilities.answered) break;
+    if (answers.complete) break;
     int left = question_wait_ms - int((monotonic_ns() - start) / 1'000'000);
     if (left <= 0) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -94,7 +114,7 @@ terminal_abilities terminal_ask() {
   }
   late_answers_until = monotonic_ns() + late_answer_ns;
   kept_count.store(int(kept_keys.size()));
-  return abilities;
+  return answers;
 }
 
 int terminal_input_waiting() {
