@@ -4,7 +4,7 @@
 // presenter thread, the modes set from the drawing thread, and the handlers run on the drawing
 // thread (the presenter thread starts with them blocked); the handlers reach the state here
 // only through atomics and byte strings fixed before the picture is shown, and call nothing but
-// write, poll, tcsetattr, nanosleep and the signal calls, so what they do stays
+// write, poll, tcsetattr, tcflush, nanosleep and the signal calls, so what they do stays
 // async-signal-safe. It carries bytes, not pictures: what a presenter's picture needs at its
 // end is the presenter's to say.
 #include "platform/terminal.h"
@@ -67,6 +67,9 @@ std::atomic<int> picture_fd{-1};   // while the picture is shown; -1 otherwise
 bool own_fd = false;               // picture_fd was opened here (non-blocking), not stdout
 std::atomic<bool> quiet{false};    // a handler has the terminal: the picture writes nothing
 std::atomic<bool> writing{false};  // the presenter thread is inside write(2)
+// The terminal was given only part of what the presenter handed over last: it may be in the
+// middle of a command.
+std::atomic<bool> picture_cut{false};
 std::atomic<bool> lost{false};
 std::atomic<bool> resized{false};
 std::atomic<bool> repaint_wanted{false};
@@ -100,14 +103,39 @@ void terminal_write_waiting(int fd, const char* data, size_t length, int wait_ms
 }
 
 namespace {
+// The way out. A terminal that has not taken the whole of the last frame (a slow link, a
+// serial console) would get the leave bytes only after the rest of it, if at all: what it has
+// not yet taken of the picture is dropped from the output queue instead, whatever the wait,
+// and the presenter's bytes end the command it may be left in the middle of. A terminal that
+// took the whole frame is in no command, and gets nothing that would close one.
 void write_leave(int fd) {
-  terminal_write_waiting(fd, end_after_cut.bytes, end_after_cut.length, terminal_short_wait_ms);
+  pollfd p{fd, POLLOUT, 0};
+  bool cut = picture_cut.load();
+  if (cut || poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) {
+    tcflush(fd, TCOFLUSH);  // output only: the keys waiting on the input stay for the shell
+    cut = true;
+  }
+  if (cut)
+    terminal_write_waiting(fd, end_after_cut.bytes, end_after_cut.length, terminal_short_wait_ms);
+  picture_cut.store(false);
   terminal_write_waiting(fd, end_always.bytes, end_always.length, terminal_short_wait_ms);
   terminal_write_waiting(fd, leave_picture, sizeof leave_picture - 1, terminal_short_wait_ms);
   if (replay_console.load()) {
     terminal_write_waiting(fd, clear_screen, sizeof clear_screen - 1, terminal_short_wait_ms);
     terminal_write_waiting(fd, console_text, console_text_length.load(), terminal_short_wait_ms);
   }
+}
+
+bool set_in_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// GNU screen: STY names its session; tmux, which also says TERM=screen, sets TMUX.
+bool in_gnu_screen() {
+  const char* term = std::getenv("TERM");
+  return set_in_environment("STY") ||
+         (!set_in_environment("TMUX") && term && std::string_view(term).starts_with("screen"));
 }
 
 bool term_is(const char* name) {
@@ -150,6 +178,9 @@ void terminal_keys_mode() {
   if (!have_saved_modes) return;
   keys_modes = saved_modes;
   keys_modes.c_lflag &= ~tcflag_t(ICANON | ECHO);  // ISIG stays: Ctrl-C still works
+  // Ctrl-C, Ctrl-\ and Ctrl-Z flush nothing: the picture's way out knows what the terminal was
+  // given only while the kernel drops none of it, and waiting keys stay for the shell.
+  keys_modes.c_lflag |= NOFLSH;
   keys_modes.c_cc[VMIN] = 1;
   keys_modes.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &keys_modes) == 0) in_keys_mode = 1;
@@ -168,6 +199,13 @@ bool terminal_is_dumb() {
 
 bool terminal_is_linux_console() { return term_is("linux"); }
 
+bool terminal_is_multiplexer() {
+  const char* term = std::getenv("TERM");
+  std::string_view name = term ? term : "";
+  return set_in_environment("TMUX") || set_in_environment("STY") || name.starts_with("screen") ||
+         name.starts_with("tmux");
+}
+
 // Once full, the rest is not kept: the banner and a few answers fit many times over.
 void terminal_note_text(const char* data, size_t length) {
   size_t have = console_text_length.load();
@@ -181,7 +219,7 @@ void terminal_note_clear() { console_text_length.store(0); }
 bool terminal_enter_picture(const terminal_picture_end& end) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || terminal_is_dumb()) return false;
   if (!end_after_cut.keep(end.after_cut) || !end_always.keep(end.always)) return false;
-  replay_console.store(terminal_is_linux_console());
+  replay_console.store(terminal_is_linux_console() || in_gnu_screen());
   // A descriptor of our own, non-blocking, so that a terminal that takes nothing (Ctrl-S, a
   // stalled connection) never holds the presenter thread in a frame and standard output stays
   // as the shell left it. Failing that (the terminal is another user's, after su), standard
@@ -195,6 +233,7 @@ bool terminal_enter_picture(const terminal_picture_end& end) {
   if (!own_fd) fd = STDOUT_FILENO;
   quiet.store(false);
   lost.store(false);
+  picture_cut.store(false);
   resized.store(false);
   repaint_wanted.store(false);
   picture_fd.store(fd);
@@ -215,6 +254,7 @@ void terminal_leave_picture() {
 size_t terminal_send(const char* data, size_t length) {
   const int fd = picture_fd.load();
   size_t sent = 0;
+  if (fd >= 0 && length > 0) picture_cut.store(true);
   while (fd >= 0 && sent < length && !lost.load()) {
     size_t piece = length - sent;
     if (!own_fd) {
@@ -238,6 +278,7 @@ size_t terminal_send(const char* data, size_t length) {
     else
       lost.store(true);  // EIO after a hang-up: the terminal is gone
   }
+  if (sent == length) picture_cut.store(false);
   return sent;
 }
 
@@ -253,11 +294,15 @@ terminal_size terminal_get_size() {
   terminal_size size;
   winsize w{};
   int fd = picture_fd.load();
-  if (ioctl(fd >= 0 ? fd : STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0 && w.ws_row > 0) {
+  if (ioctl(fd >= 0 ? fd : STDOUT_FILENO, TIOCGWINSZ, &w) == 0 &&
+      terminal_cells_are_sane(w.ws_col, w.ws_row)) {
     size.cols = w.ws_col;
     size.rows = w.ws_row;
-    size.width_px = w.ws_xpixel;
-    size.height_px = w.ws_ypixel;
+    if (terminal_cell_is_sane(size.cols, size.rows, w.ws_xpixel / size.cols,
+                              w.ws_ypixel / size.rows)) {
+      size.width_px = w.ws_xpixel;
+      size.height_px = w.ws_ypixel;
+    }
   }
   return size;
 }
@@ -271,6 +316,7 @@ void terminal_signal_restore() {
     take_over();
     write_leave(fd);
   }
+  in_keys_mode = 0;
   restore_modes();
 }
 

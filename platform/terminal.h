@@ -38,9 +38,9 @@ terminal_answers terminal_ask();
 int terminal_input_waiting();
 
 // What the console wrote since it last cleared the screen, and the answer it read (the
-// terminal echoed it), drawing thread. The Linux console ignores the alternate screen, so there
-// the picture's way out clears the screen and writes this again: the banner and the answer
-// are back as on any other terminal.
+// terminal echoed it), drawing thread. The Linux console ignores the alternate screen, and GNU
+// screen has none unless told to, so there the picture's way out clears the screen and writes
+// this again: the banner and the answer are back as on any other terminal.
 void terminal_note_text(const char* data, size_t length);
 void terminal_note_clear();
 
@@ -50,6 +50,10 @@ bool terminal_is_dumb();
 // TERM is "linux": the Linux text console, whose font has block elements but no braille, and
 // which ignores the alternate screen.
 bool terminal_is_linux_console();
+// Inside a terminal multiplexer (tmux, GNU screen; TMUX or STY set, or TERM naming one, as over
+// ssh from inside one): it answers for the terminal it shows, and takes some strings meant for
+// that terminal (an application program command, ESC _) for a title.
+bool terminal_is_multiplexer();
 
 // What a terminal presenter's picture needs at its end, beside the way back to the main screen
 // that every picture takes: what ends a command the terminal was given only part of (sent only
@@ -75,8 +79,25 @@ size_t terminal_send(const char* data, size_t length);
 // its input reports the hang-up. Nothing is shown any more.
 bool terminal_lost();
 
-// The picture's size in characters (80 x 24 for a pseudo-terminal nobody sized) and, where the
-// terminal tells, in pixels (0 where it does not).
+// What a real terminal measures: at most terminal_most_cells cells a side, cells of 1 to
+// terminal_most_cell_px pixels a side, and a text area of at most terminal_most_area_px pixels
+// a side (beyond any display). A size beyond these is a terminal's mistake or a lie, and counts
+// as no size; within them, no layout arithmetic overflows and no picture outgrows its memory.
+constexpr int terminal_most_cells = 4096;
+constexpr int terminal_most_cell_px = 512;
+constexpr int terminal_most_area_px = 16384;
+constexpr bool terminal_cells_are_sane(int cols, int rows) {
+  return cols >= 1 && rows >= 1 && cols <= terminal_most_cells && rows <= terminal_most_cells;
+}
+constexpr bool terminal_cell_is_sane(int cols, int rows, int cell_width, int cell_height) {
+  return terminal_cells_are_sane(cols, rows) && cell_width >= 1 && cell_height >= 1 &&
+         cell_width <= terminal_most_cell_px && cell_height <= terminal_most_cell_px &&
+         cols * cell_width <= terminal_most_area_px && rows * cell_height <= terminal_most_area_px;
+}
+
+// The picture's size in characters (80 x 24 for a pseudo-terminal nobody sized, or one that
+// gives a size beyond the bounds above) and, where the terminal tells a sane one, in pixels (0
+// where it does not).
 struct terminal_size {
   int cols = 80, rows = 24;
   int width_px = 0, height_px = 0;

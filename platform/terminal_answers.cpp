@@ -111,7 +111,13 @@ void answer_reader::take(char byte, terminal_answers& answers, std::string& keys
   if (state_ != state::ground && sequence_.size() > longest_answer) give_up(keys);
 }
 
-void answer_reader::finish(std::string& keys) { give_up(keys); }
+// What stopped after an answer's own beginning is the rest of an answer that never came whole:
+// dropped, not keys.
+void answer_reader::finish(std::string& keys) {
+  for (size_t i = 0; i < question_count_; ++i)
+    if (sequence_.starts_with(questions_[i].answer_start)) sequence_.clear();
+  give_up(keys);
+}
 
 void answer_reader::give_up(std::string& keys) {
   add_keys(keys, sequence_);

@@ -41,8 +41,8 @@ class answer_reader {
   // The list is the caller's and outlives the reader's use of it.
   void expect(const terminal_question* questions, size_t count);
   void take(char byte, terminal_answers& answers, std::string& keys);
-  // The input stopped in the middle of a sequence (an Escape key pressed alone): what was
-  // gathered is keys.
+  // The input stopped in the middle of a sequence: what was gathered is keys (an Escape key
+  // pressed alone), unless it began as an answer begins.
   void finish(std::string& keys);
   // A sequence is under way: the rest of it is still to come.
   bool in_sequence() const { return state_ != state::ground; }

@@ -1,6 +1,7 @@
 // The size of a character cell in pixels, from what the terminal says of itself: the window
 // size's pixel fields, else its answer to the cell size question, else its answer to the text
-// area question shared among the cells. Pure, so the tests and the fuzz target can feed it
+// area question shared among the cells; the first that gives a cell within the bounds of
+// platform/terminal.h, or none (0 x 0: the terminal reports no size). Pure, so the tests and the fuzz target can feed it
 // anything.
 #pragma once
 #include "platform/terminal.h"

@@ -10,11 +10,16 @@ namespace {
 class kitty_presenter final : public pixel_presenter {
  public:
   // Images are placed without moving the cursor, so the last line may hold picture too.
-  kitty_presenter() : pixel_presenter(&kitty_graphics_question, kitty_picture_end, 0) {}
+  // Inside tmux or GNU screen the question would only set a title: it is not asked there, as
+  // neither shows kitty images anyway.
+  kitty_presenter()
+      : pixel_presenter(terminal_is_multiplexer() ? nullptr : &kitty_graphics_question,
+                        kitty_picture_end, 0) {}
 
  private:
   bool can_show(const terminal_answers& answers) const override {
-    return kitty_graphics_accepted(answers.find(kitty_graphics_question));
+    return !terminal_is_multiplexer() &&
+           kitty_graphics_accepted(answers.find(kitty_graphics_question));
   }
 
   void encode_run(const snapshot& frame, int row, int first, int end, std::string& out) override {

@@ -7,7 +7,8 @@
 #include "presenters/sixel_encode.h"
 
 namespace {
-// A string terminator ends a sixel image the terminal was given only part of.
+// A string terminator ends a sixel image the terminal was given only part of; a picture whose
+// frames were all taken needs nothing more than every picture's way out.
 constexpr terminal_picture_end sixel_picture_end = {"\033\\", ""};
 
 // Terminals cap a sixel image's size (xterm at 1000 pixels a side by default): a run of tiles
