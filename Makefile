@@ -52,7 +52,7 @@ sanitize: setup
 	@$(call COMPILE,$(BUILD)-tsan,--target thread_tests)
 	@TSAN_OPTIONS=halt_on_error=1 $(call UNITS,$(BUILD)-tsan,-L thread --no-tests=error)
 
-# mirvane-paper's stream reader and writers under libFuzzer, with ASan and UBSan: 20 seconds in
+# mirvane-paper's stream reader and writers under libFuzzer, with ASan and UBSan: 15 seconds in
 # `make test`, FUZZ_SECONDS (10 minutes) with `make fuzz`. New inputs it finds are kept in
 # build-fuzz/corpus for the next run; the seeds are small captures of real runs.
 FUZZ_DIR = $(BUILD)-fuzz
@@ -70,13 +70,35 @@ $(FUZZ_DIR)/paper_fuzz: $(FUZZ_SOURCES) $(wildcard paper/*.h) | setup
 	@clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
 	  -I. $(FUZZ_SOURCES) -o $@ >$(FUZZ_DIR)/build.log 2>&1 || { cat $(FUZZ_DIR)/build.log; exit 1; }
 
-fuzz-brief: $(FUZZ_DIR)/paper_fuzz
-	@echo "Fuzzing mirvane-paper's reader and writers (20 s)..."
-	@$(call FUZZ_RUN,20)
+# The terminal's answers, outside input as the plotter stream is: the owner's reader and what
+# the presenters make of the answers, 10 seconds in `make test`, FUZZ_SECONDS with `make fuzz`.
+ANSWERS_FUZZ_SOURCES = tests/fuzz/answers_fuzz.cpp platform/terminal_answers.cpp \
+  presenters/cell_size.cpp presenters/pixel_layout.cpp presenters/sixel_encode.cpp \
+  presenters/kitty_encode.cpp
+ANSWERS_FUZZ_RUN = mkdir -p $(FUZZ_DIR)/answers-corpus && cd $(FUZZ_DIR) && ./answers_fuzz \
+  -max_total_time=$(1) -max_len=512 -timeout=10 -dict=$(CURDIR)/tests/fuzz/answers.dict \
+  -artifact_prefix=./answers- answers-corpus $(CURDIR)/tests/fuzz/answer_seeds \
+  >answers-fuzz.log 2>&1 && grep '^Done' answers-fuzz.log \
+  || { tail -n 40 answers-fuzz.log; echo "The input that failed is in $(FUZZ_DIR)/."; exit 1; }
 
-fuzz: $(FUZZ_DIR)/paper_fuzz
+$(FUZZ_DIR)/answers_fuzz: $(ANSWERS_FUZZ_SOURCES) $(wildcard platform/terminal*.h presenters/*.h) | setup
+	@echo "Building the terminal answers' fuzz target..."
+	@mkdir -p $(FUZZ_DIR)
+	@clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+	  -I. $(ANSWERS_FUZZ_SOURCES) -lz -o $@ >$(FUZZ_DIR)/answers-build.log 2>&1 \
+	  || { cat $(FUZZ_DIR)/answers-build.log; exit 1; }
+
+fuzz-brief: $(FUZZ_DIR)/paper_fuzz $(FUZZ_DIR)/answers_fuzz
+	@echo "Fuzzing mirvane-paper's reader and writers (15 s)..."
+	@$(call FUZZ_RUN,15)
+	@echo "Fuzzing the terminal's answers (10 s)..."
+	@$(call ANSWERS_FUZZ_RUN,10)
+
+fuzz: $(FUZZ_DIR)/paper_fuzz $(FUZZ_DIR)/answers_fuzz
 	@echo "Fuzzing mirvane-paper's reader and writers ($(FUZZ_SECONDS) s)..."
 	@$(call FUZZ_RUN,$(FUZZ_SECONDS))
+	@echo "Fuzzing the terminal's answers ($(FUZZ_SECONDS) s)..."
+	@$(call ANSWERS_FUZZ_RUN,$(FUZZ_SECONDS))
 
 bench: build-tested web
 	@if [ -x $(BUILD)/mirvane_bench ]; then ./$(BUILD)/mirvane_bench; else echo "no benchmark built yet"; fi

@@ -69,6 +69,13 @@ TEST(TerminalAnswers, AnswersAreTakenAndKeysKeptInOrder) {
       {"\033x\033[6;0;0t", false, false, false, 0, 0, 0, 0, "\033x"},
       // another program's graphics answer is not ours
       {"\033_Gi=7;OK\033\\", false, false, false, 0, 0, 0, 0, "\033_Gi=7;OK\033\\"},
+      // an Escape typed just before the answer is a key of its own, the answer an answer
+      {"\033\033[?63;4c", true, false, true, 0, 0, 0, 0, "\033"},
+      // so are Alt-[ and Alt-_ , whose sequences the answer's ESC cuts short
+      {"\033[\033[6;16;8t\033[?62;c", true, false, false, 8, 16, 0, 0, "\033["},
+      {"\033_\033_Gi=31;OK\033\\\033[?62;c", true, true, false, 0, 0, 0, 0, "\033_"},
+      // sizes that are no sizes are answers all the same, never keys
+      {"\033[6;-16;-8t\033[4;99999999999;5t\033[?62;c", true, false, false, 0, 0, 0, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
@@ -103,4 +110,22 @@ TEST(TerminalAnswers, AnEndlessSequenceIsKeysNotAnAnswer) {
   read_result r = read_all(input);
   EXPECT_EQ(r.keys, input);
   EXPECT_FALSE(r.abilities.kitty);
+}
+
+TEST(TerminalAnswers, WhatStopsInTheMiddleOfAnAnswerIsDroppedAndAnythingElseIsKeys) {
+  for (auto [input, keys] : {std::pair{"\033[?63;4", ""}, {"\033_Gi=31;O", ""},
+                             {"\033[6;16", ""}, {"\033[", "\033["}, {"\033", "\033"},
+                             {"\033[1", "\033[1"}}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(input)));
+    EXPECT_EQ(read_all(input).keys, keys);
+  }
+}
+
+TEST(TerminalAnswers, ATerminalThatAnswersAgainAndAgainIsGivenNoMoreRoom) {
+  std::string input;
+  for (int i = 0; i < 1000; ++i) input += "\033[?62;c";
+  read_result r = read_all(input);
+  EXPECT_TRUE(r.answers.complete);
+  EXPECT_LE(r.answers.got.size(), 16u);
+  EXPECT_EQ(r.keys, "");
 }
