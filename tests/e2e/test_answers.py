@@ -51,7 +51,7 @@ class Answers(unittest.TestCase):
     def run_answered(self, pieces, pixels=(0, 0)):
         run = Pty(plain_env())
         self.addCleanup(run.close)
-        fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 100, *pixels))
+        fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, *pixels))
         run.read_until(b"Plotter (Y/N)")
         run.send(b"n\r")
         run.read_until(QUESTION)
