@@ -169,6 +169,33 @@ class SlowTerminal(unittest.TestCase):
                 return
 
 
+class WayOut(unittest.TestCase):
+    """A terminal that took every frame is in no image command: the way out closes nothing
+    (kitty logs a string terminator with nothing open as a parse error)."""
+
+    def test_nothing_is_closed_that_is_not_open(self):
+        for name, answer, image, leave in (("sixel", SIXEL_ATTRIBUTES, SIXEL_IMAGE, LEAVE_SIXEL),
+                                           ("kitty", KITTY_OK + b"\x1b[?62;c", KITTY_IMAGE,
+                                            LEAVE_KITTY)):
+            for how, end, code in (("a key", lambda run: run.send(b"q"), 0),
+                                   ("SIGTERM", lambda run: os.kill(run.proc.pid, signal.SIGTERM),
+                                    -signal.SIGTERM)):
+                with self.subTest(terminal=name, how=how):
+                    run = Pty(plain_env())
+                    self.addCleanup(run.close)
+                    fcntl.ioctl(run.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 100, 800, 640))
+                    run.read_until(b"Plotter (Y/N)")
+                    run.send(b"n\r")
+                    run.read_until(QUESTION)
+                    run.send(answer)
+                    run.read_until(image)
+                    run.drain(1.0)  # read as it comes: every frame taken whole
+                    end(run)
+                    self.assertEqual(run.wait(), code)
+                    self.assertTrue(run.output.endswith(leave), run.output[-80:])
+                    self.assertIsNone(strings_problem(run.output))
+
+
 class NoEscapes(unittest.TestCase):
     def test_a_dumb_terminal_gets_no_escape_bytes(self):
         run = Pty(dict(plain_env(), TERM="dumb"))
