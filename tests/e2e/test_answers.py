@@ -144,7 +144,11 @@ class SlowTerminal(unittest.TestCase):
                     end(run)
                     self.read_slowly(run, until=lambda: run.proc.poll() is not None, seconds=10)
                     self.assertEqual(run.proc.poll(), code)
-                    self.read_slowly(run, until=lambda: False, seconds=30, quiet=1.0)
+                    # The rest of the frame is dropped, not left for the terminal to read
+                    # first (9 s of it at this pace): the way out comes within a few seconds.
+                    self.read_slowly(run, until=lambda: run.output.endswith(leave), seconds=3)
+                    self.assertTrue(run.output.endswith(leave), run.output[-80:])
+                    self.read_slowly(run, seconds=2, quiet=0.5)  # and nothing after it
                     self.assertTrue(run.output.endswith(leave), run.output[-80:])
                     self.assertIsNone(strings_problem(run.output))
                     self.assertEqual(run.modes(), run.modes_before)
