@@ -27,7 +27,6 @@ void terminal_presenter::show(const snapshot& frame) {
 }
 
 void terminal_presenter::continue_output() {
-  draw_latest();  // a repaint that is due drops the rest of a frame before any of it goes out
   flush();
   draw_latest();
 }
@@ -44,9 +43,6 @@ void terminal_presenter::draw_latest() {
     latest_waiting_ = true;
   }
   if (terminal_take_repaint()) {
-    // The owner left the picture and entered it again (Ctrl-Z and fg): it ended whatever the
-    // rest of the frame would have finished, so that rest is dropped as it stands.
-    drop_output();
     repaint_ = true;
     latest_waiting_ = true;
   }
