@@ -70,6 +70,16 @@ std::atomic<bool> writing{false};  // the presenter thread is inside write(2)
 // The terminal was given only part of what the presenter handed over last: it may be in the
 // middle of a command.
 std::atomic<bool> picture_cut{false};
+// When the terminal last refused bytes: one that did within behind_ns is slower than the
+// picture, and its output queue may hold the best part of a frame it has not read.
+std::atomic<int64_t> last_refused_ns{0};
+constexpr int64_t behind_ns = 1'000'000'000;
+
+int64_t now_ns() {  // clock_gettime is async-signal-safe
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 std::atomic<bool> lost{false};
 std::atomic<bool> resized{false};
 std::atomic<bool> repaint_wanted{false};
@@ -103,14 +113,16 @@ void terminal_write_waiting(int fd, const char* data, size_t length, int wait_ms
 }
 
 namespace {
-// The way out. A terminal that has not taken the whole of the last frame (a slow link, a
-// serial console) would get the leave bytes only after the rest of it, if at all: what it has
-// not yet taken of the picture is dropped from the output queue instead, whatever the wait,
+// The way out. A terminal behind the picture (a slow link, a serial console: it was given only
+// part of the last frame, or refused bytes a moment ago, or has no room now) would get the
+// leave bytes only after what its output queue holds, if at all: what it has not read of the
+// picture is dropped from the queue instead (a pseudo-terminal does not say how much that is),
 // and the presenter's bytes end the command it may be left in the middle of. A terminal that
-// took the whole frame is in no command, and gets nothing that would close one.
+// keeps up with the picture took each frame whole, is in no command, and gets nothing that
+// would close one.
 void write_leave(int fd) {
   pollfd p{fd, POLLOUT, 0};
-  bool cut = picture_cut.load();
+  bool cut = picture_cut.load() || now_ns() - last_refused_ns.load() < behind_ns;
   if (cut || poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) {
     tcflush(fd, TCOFLUSH);  // output only: the keys waiting on the input stay for the shell
     cut = true;
@@ -118,6 +130,7 @@ void write_leave(int fd) {
   if (cut)
     terminal_write_waiting(fd, end_after_cut.bytes, end_after_cut.length, terminal_short_wait_ms);
   picture_cut.store(false);
+  last_refused_ns.store(0);
   terminal_write_waiting(fd, end_always.bytes, end_always.length, terminal_short_wait_ms);
   terminal_write_waiting(fd, leave_picture, sizeof leave_picture - 1, terminal_short_wait_ms);
   if (replay_console.load()) {
@@ -234,6 +247,7 @@ bool terminal_enter_picture(const terminal_picture_end& end) {
   quiet.store(false);
   lost.store(false);
   picture_cut.store(false);
+  last_refused_ns.store(0);
   resized.store(false);
   repaint_wanted.store(false);
   picture_fd.store(fd);
@@ -278,7 +292,10 @@ size_t terminal_send(const char* data, size_t length) {
     else
       lost.store(true);  // EIO after a hang-up: the terminal is gone
   }
-  if (sent == length) picture_cut.store(false);
+  if (sent == length)
+    picture_cut.store(false);
+  else
+    last_refused_ns.store(now_ns());
   return sent;
 }
 

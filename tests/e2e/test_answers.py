@@ -150,7 +150,7 @@ class SlowTerminal(unittest.TestCase):
                     self.assertTrue(run.output.endswith(leave), run.output[-80:])
                     self.read_slowly(run, seconds=2, quiet=0.5)  # and nothing after it
                     self.assertTrue(run.output.endswith(leave), run.output[-80:])
-                    self.assertIsNone(strings_problem(run.output))
+                    self.assertIsNone(strings_problem(run.output, strays=False))
                     self.assertEqual(run.modes(), run.modes_before)
 
     @staticmethod
@@ -193,7 +193,9 @@ class WayOut(unittest.TestCase):
                     run.read_until(QUESTION)
                     run.send(answer)
                     run.read_until(image)
-                    run.drain(1.0)  # read as it comes: every frame taken whole
+                    # Read as it comes, well past the first frames (the whole picture, more
+                    # than the terminal's queue holds): the terminal keeps up.
+                    run.drain(2.5)
                     end(run)
                     self.assertEqual(run.wait(), code)
                     self.assertTrue(run.output.endswith(leave), run.output[-80:])

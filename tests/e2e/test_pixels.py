@@ -184,9 +184,11 @@ LEAVE_SIXEL = b"\x1b[0m\x1b[?25h\x1b[?1049l"
 LEAVE_KITTY = b"\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l"
 
 
-def strings_problem(output):
+def strings_problem(output, strays=True):
     """What is wrong with the strings (ESC P, ESC _ ... ESC backslash) in a terminal's output:
-    a string terminator with no string open, or a string still open at the end; else None."""
+    a string still open at the end, or (with strays) a string terminator with no string open;
+    else None. A terminal behind the picture may have the rest of a frame dropped anywhere, and
+    then gets a terminator whether or not it is in a string."""
     open_at = None
     i = 0
     while True:
@@ -197,7 +199,7 @@ def strings_problem(output):
         if open_at is None and kind in (b"P", b"_"):
             open_at = i
         elif kind == b"\\":
-            if open_at is None:
+            if open_at is None and strays:
                 return "a string terminator with nothing open at %d: %r" % (i, output[i - 40:i + 2])
             open_at = None
         i += 2
@@ -236,7 +238,8 @@ class PixelsOnAModel(unittest.TestCase):
                     end(run)
                     self.assertEqual(run.wait(), code)
                     self.assertTrue(run.output.endswith(leave), run.output[-80:])
-                    self.assertIsNone(strings_problem(run.output))
+                    # Not read for 0.3 s: the terminal is behind, its frame's rest dropped.
+                    self.assertIsNone(strings_problem(run.output, strays=False))
                     self.assertEqual(run.modes(), run.modes_before)
 
     def test_stop_and_continue_and_resize_draw_the_picture_again(self):
