@@ -17,7 +17,7 @@ constexpr char repaint_all[] = "\033[0m\033[H\033[2J";
 class braille_presenter final : public terminal_presenter {
  public:
   bool open() override {
-    if (!enter_picture(terminal_picture::text)) return false;
+    if (!enter_picture()) return false;
     refit();
     return true;
   }

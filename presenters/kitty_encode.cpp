@@ -9,6 +9,14 @@
 
 #include "platform/palette.h"
 
+const terminal_question kitty_graphics_question = {
+    "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\", "\033_Gi=31;", "\033\\"};
+
+bool kitty_graphics_accepted(std::string_view answer) { return answer == "\033_Gi=31;OK\033\\"; }
+
+const terminal_picture_end kitty_picture_end = {"\033\\\033_Gq=2,m=0;\033\\",
+                                                "\033_Ga=d,d=A,q=2\033\\"};
+
 namespace {
 constexpr size_t chunk = 4096;  // the most base64 a command may carry
 

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "presenters/cell_size.h"
+
 namespace {
 void put_number(std::string& out, int value) {
   char digits[12];
@@ -14,27 +16,26 @@ void put_number(std::string& out, int value) {
 }
 }  // namespace
 
-bool pixel_presenter::open() {
-  abilities_ = terminal_ask();
-  if (!can_show(abilities_)) return false;
-  refit();
-  if (layout_.width == 0) return false;  // no cell size known, or no line below the first
-  return enter_picture(kind_);
+pixel_presenter::pixel_presenter(const terminal_question* own, terminal_picture_end end,
+                                 int spare_lines)
+    : end_(end), spare_lines_(spare_lines) {
+  if (own) terminal_add_question(*own);
+  terminal_add_question(cell_size_question);
+  terminal_add_question(text_area_question);
 }
 
-// The cell size from the window size's pixel fields, else from the terminal's answers.
+bool pixel_presenter::open() {
+  answers_ = terminal_ask();
+  if (!can_show(answers_)) return false;
+  refit();
+  if (layout_.width == 0) return false;  // no cell size known, or no line below the first
+  return enter_picture(end_);
+}
+
 void pixel_presenter::refit() {
   terminal_size size = terminal_get_size();
-  int cell_w = size.width_px / size.cols, cell_h = size.height_px / size.rows;
-  if (cell_w <= 0 || cell_h <= 0) {
-    cell_w = abilities_.cell_width_px;
-    cell_h = abilities_.cell_height_px;
-  }
-  if ((cell_w <= 0 || cell_h <= 0) && abilities_.text_width_px > 0) {
-    cell_w = abilities_.text_width_px / size.cols;
-    cell_h = abilities_.text_height_px / size.rows;
-  }
-  layout_ = fit_pixels(size.cols, size.rows, cell_w, cell_h, spare_lines_);
+  cell_size cell = find_cell_size(size, answers_);
+  layout_ = fit_pixels(size.cols, size.rows, cell.width, cell.height, spare_lines_);
   dirty_.assign(size_t(layout_.tiles_across) * size_t(layout_.tiles_down), 1);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/palette.h"
+#include "platform/terminal_answers.h"
 
 namespace {
 void put_number(std::string& out, int value) {
@@ -78,4 +79,11 @@ void sixel_encode(const uint8_t* pixels, int width, int height, std::string& out
     if (top + 6 < height) out += '-';
   }
   out += "\033\\";
+}
+
+bool attributes_list_sixel(std::string_view answer) {
+  auto list = answer_numbers(answer, terminal_last_question);
+  for (size_t i = 1; i < list.size(); ++i)
+    if (list[i] == 4) return true;
+  return false;
 }
