@@ -4,17 +4,10 @@
 #include "presenters/pixel_presenter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 #include "presenters/cell_size.h"
-
-namespace {
-void put_number(std::string& out, int value) {
-  char digits[12];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-}  // namespace
+#include "presenters/terminal_bytes.h"
 
 pixel_presenter::pixel_presenter(const terminal_question* own, terminal_picture_end end,
                                  int spare_lines)
@@ -40,11 +33,7 @@ void pixel_presenter::refit() {
 }
 
 void pixel_presenter::put_tile_cursor(int tx, int ty, std::string& out) const {
-  out += "\033[";
-  put_number(out, layout_.row + ty + 1);
-  out += ';';
-  put_number(out, layout_.col + tx * tile_cols + 1);
-  out += 'H';
+  put_cursor(out, layout_.row + ty, layout_.col + tx * tile_cols);
 }
 
 void pixel_presenter::render_run(const snapshot& frame, int row, int first, int end, int& width,
@@ -61,7 +50,7 @@ void pixel_presenter::encode(const snapshot& frame, bool repaint, bool cut, std:
   if (repaint) {
     if (cut) encode_abort(out);
     encode_clear(out);
-    out += "\033[H\033[2J";
+    out += clear_screen;
     std::memcpy(shown_->pixels, frame.pixels, sizeof frame.pixels);
     std::fill(dirty_.begin(), dirty_.end(), 1);
   } else {

@@ -2,17 +2,13 @@
 // runs of one sixel character repeated.
 #include "presenters/sixel_encode.h"
 
-#include <charconv>
 #include <vector>
 
 #include "platform/palette.h"
 #include "platform/terminal_answers.h"
+#include "presenters/terminal_bytes.h"
 
 namespace {
-void put_number(std::string& out, int value) {
-  char digits[12];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
 
 void put_run(std::string& out, char sixel, int count) {
   if (count > 3) {
