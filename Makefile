@@ -52,7 +52,7 @@ sanitize: setup
 	@$(call COMPILE,$(BUILD)-tsan,--target thread_tests)
 	@TSAN_OPTIONS=halt_on_error=1 $(call UNITS,$(BUILD)-tsan,-L thread --no-tests=error)
 
-# mirvane-paper's stream reader and writers under libFuzzer, with ASan and UBSan: 20 seconds in
+# mirvane-paper's stream reader and writers under libFuzzer, with ASan and UBSan: 15 seconds in
 # `make test`, FUZZ_SECONDS (10 minutes) with `make fuzz`. New inputs it finds are kept in
 # build-fuzz/corpus for the next run; the seeds are small captures of real runs.
 FUZZ_DIR = $(BUILD)-fuzz
@@ -62,21 +62,33 @@ FUZZ_RUN = mkdir -p $(FUZZ_DIR)/corpus && cd $(FUZZ_DIR) && ./paper_fuzz -max_to
   corpus $(CURDIR)/paper/fuzz/seeds >fuzz.log 2>&1 && grep '^Done' fuzz.log \
   || { tail -n 40 fuzz.log; echo "The input that failed is in $(FUZZ_DIR)/."; exit 1; }
 
-# Configured with clang, whose libFuzzer it needs; the sources come from cmake/sources.cmake.
+# Configured with clang, whose libFuzzer they need (tests/fuzz/CMakeLists.txt).
 fuzz-build: setup
-	@echo "Building mirvane-paper's fuzz target..."
+	@echo "Building the fuzz targets..."
 	@mkdir -p $(FUZZ_DIR)
-	@CXX=clang++ cmake -S paper/fuzz -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug >$(FUZZ_DIR)/configure.log 2>&1 \
+	@CXX=clang++ cmake -S tests/fuzz -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug >$(FUZZ_DIR)/configure.log 2>&1 \
 	  || { cat $(FUZZ_DIR)/configure.log; exit 1; }
 	@$(call COMPILE,$(FUZZ_DIR))
 
+# The terminal's answers, outside input as the plotter stream is: the owner's reader and what
+# the presenters make of the answers, 10 seconds in `make test`, FUZZ_SECONDS with `make fuzz`.
+ANSWERS_FUZZ_RUN = mkdir -p $(FUZZ_DIR)/answers-corpus && cd $(FUZZ_DIR) && ./answers_fuzz \
+  -max_total_time=$(1) -max_len=512 -timeout=10 -dict=$(CURDIR)/tests/fuzz/answers.dict \
+  -artifact_prefix=./answers- answers-corpus $(CURDIR)/tests/fuzz/answer_seeds \
+  >answers-fuzz.log 2>&1 && grep '^Done' answers-fuzz.log \
+  || { tail -n 40 answers-fuzz.log; echo "The input that failed is in $(FUZZ_DIR)/."; exit 1; }
+
 fuzz-brief: fuzz-build
-	@echo "Fuzzing mirvane-paper's reader and writers (20 s)..."
-	@$(call FUZZ_RUN,20)
+	@echo "Fuzzing mirvane-paper's reader and writers (15 s)..."
+	@$(call FUZZ_RUN,15)
+	@echo "Fuzzing the terminal's answers (10 s)..."
+	@$(call ANSWERS_FUZZ_RUN,10)
 
 fuzz: fuzz-build
 	@echo "Fuzzing mirvane-paper's reader and writers ($(FUZZ_SECONDS) s)..."
 	@$(call FUZZ_RUN,$(FUZZ_SECONDS))
+	@echo "Fuzzing the terminal's answers ($(FUZZ_SECONDS) s)..."
+	@$(call ANSWERS_FUZZ_RUN,$(FUZZ_SECONDS))
 
 bench: build-tested web windows
 	@if [ -x $(BUILD)/mirvane_bench ]; then ./$(BUILD)/mirvane_bench; else echo "no benchmark built yet"; fi

@@ -59,8 +59,9 @@ void console_open() {
   signals_install();
 }
 
+// A dumb terminal (TERM says so, or says nothing) gets no escape bytes at all.
 void CLRSCR() {
-  if (terminal_output_is_terminal()) console_write("\033[H\033[2J");
+  if (terminal_output_is_terminal() && !terminal_is_dumb()) console_write("\033[H\033[2J");
   terminal_note_clear();
 }
 

@@ -3,8 +3,10 @@
 // show is in platform/terminal_question.cpp). The picture is written from the
 // presenter thread, the modes set from the drawing thread, and the handlers run on the drawing
 // thread (the presenter thread starts with them blocked); the handlers reach the state here
-// only through atomics and constant byte strings, and call nothing but write, poll, tcsetattr,
-// nanosleep and the signal calls, so what they do stays async-signal-safe.
+// only through atomics and byte strings fixed before the picture is shown, and call nothing but
+// write, poll, tcsetattr, tcflush, nanosleep and the signal calls, so what they do stays
+// async-signal-safe. It carries bytes, not pictures: what a presenter's picture needs at its
+// end is the presenter's to say.
 #include "platform/terminal.h"
 #include "platform/terminal_io.h"
 
@@ -26,15 +28,19 @@
 namespace {
 constexpr char enter_picture[] = "\033[?1049h\033[?25l\033[H\033[2J";  // alternate screen, no cursor
 constexpr char leave_picture[] = "\033[0m\033[?25h\033[?1049l";         // colours, cursor, main screen
-// A picture in pixels may be left in the middle of an image (a key, a signal, a terminal that
-// took only part of a frame): a string terminator ends the sixel or graphics command first,
-// and for kitty an empty last chunk ends a transfer in pieces (q=2: no answer, whatever it
-// ends). Then every image and placement of ours is deleted, quietly, and the main screen
-// comes back: nothing of the picture stays in a kitty terminal's memory.
-constexpr char leave_sixel_picture[] = "\033\\\033[0m\033[?25h\033[?1049l";
-constexpr char leave_kitty_picture[] =
-    "\033\\\033_Gq=2,m=0;\033\\\033_Ga=d,d=A,q=2\033\\\033[0m\033[?25h\033[?1049l";
-std::atomic<int> picture_kind{0};  // a terminal_picture
+// What the presenter said ends its picture, kept here for the handlers; written before
+// picture_fd says a picture is shown, and read only after.
+struct end_bytes {
+  char bytes[64];
+  size_t length = 0;
+  bool keep(std::string_view from) {
+    if (from.size() > sizeof bytes) return false;
+    std::memcpy(bytes, from.data(), from.size());
+    length = from.size();
+    return true;
+  }
+};
+end_bytes end_after_cut, end_always;
 // The Linux console: leaving the picture clears it and writes the console's text again.
 constexpr char clear_screen[] = "\033[H\033[2J";
 std::atomic<bool> replay_console{false};
@@ -61,6 +67,19 @@ std::atomic<int> picture_fd{-1};   // while the picture is shown; -1 otherwise
 bool own_fd = false;               // picture_fd was opened here (non-blocking), not stdout
 std::atomic<bool> quiet{false};    // a handler has the terminal: the picture writes nothing
 std::atomic<bool> writing{false};  // the presenter thread is inside write(2)
+// The terminal was given only part of what the presenter handed over last: it may be in the
+// middle of a command.
+std::atomic<bool> picture_cut{false};
+// When the terminal last refused bytes: one that did within behind_ns is slower than the
+// picture, and its output queue may hold the best part of a frame it has not read.
+std::atomic<int64_t> last_refused_ns{0};
+constexpr int64_t behind_ns = 1'000'000'000;
+
+int64_t now_ns() {  // clock_gettime is async-signal-safe
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 std::atomic<bool> lost{false};
 std::atomic<bool> resized{false};
 std::atomic<bool> repaint_wanted{false};
@@ -94,22 +113,42 @@ void terminal_write_waiting(int fd, const char* data, size_t length, int wait_ms
 }
 
 namespace {
+// The way out. A terminal behind the picture (a slow link, a serial console: it was given only
+// part of the last frame, or refused bytes a moment ago, or has no room now) would get the
+// leave bytes only after what its output queue holds, if at all: what it has not read of the
+// picture is dropped from the queue instead (a pseudo-terminal does not say how much that is),
+// and the presenter's bytes end the command it may be left in the middle of. A terminal that
+// keeps up with the picture took each frame whole, is in no command, and gets nothing that
+// would close one.
 void write_leave(int fd) {
-  switch (terminal_picture(picture_kind.load())) {
-    case terminal_picture::kitty:
-      terminal_write_waiting(fd, leave_kitty_picture, sizeof leave_kitty_picture - 1, terminal_short_wait_ms);
-      break;
-    case terminal_picture::sixel:
-      terminal_write_waiting(fd, leave_sixel_picture, sizeof leave_sixel_picture - 1, terminal_short_wait_ms);
-      break;
-    case terminal_picture::text:
-      terminal_write_waiting(fd, leave_picture, sizeof leave_picture - 1, terminal_short_wait_ms);
-      break;
+  pollfd p{fd, POLLOUT, 0};
+  bool cut = picture_cut.load() || now_ns() - last_refused_ns.load() < behind_ns;
+  if (cut || poll(&p, 1, 0) != 1 || !(p.revents & POLLOUT)) {
+    tcflush(fd, TCOFLUSH);  // output only: the keys waiting on the input stay for the shell
+    cut = true;
   }
+  if (cut)
+    terminal_write_waiting(fd, end_after_cut.bytes, end_after_cut.length, terminal_short_wait_ms);
+  picture_cut.store(false);
+  last_refused_ns.store(0);
+  terminal_write_waiting(fd, end_always.bytes, end_always.length, terminal_short_wait_ms);
+  terminal_write_waiting(fd, leave_picture, sizeof leave_picture - 1, terminal_short_wait_ms);
   if (replay_console.load()) {
     terminal_write_waiting(fd, clear_screen, sizeof clear_screen - 1, terminal_short_wait_ms);
     terminal_write_waiting(fd, console_text, console_text_length.load(), terminal_short_wait_ms);
   }
+}
+
+bool set_in_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// GNU screen: STY names its session; tmux, which also says TERM=screen, sets TMUX.
+bool in_gnu_screen() {
+  const char* term = std::getenv("TERM");
+  return set_in_environment("STY") ||
+         (!set_in_environment("TMUX") && term && std::string_view(term).starts_with("screen"));
 }
 
 bool term_is(const char* name) {
@@ -152,6 +191,9 @@ void terminal_keys_mode() {
   if (!have_saved_modes) return;
   keys_modes = saved_modes;
   keys_modes.c_lflag &= ~tcflag_t(ICANON | ECHO);  // ISIG stays: Ctrl-C still works
+  // Ctrl-C, Ctrl-\ and Ctrl-Z flush nothing: the picture's way out knows what the terminal was
+  // given only while the kernel drops none of it, and waiting keys stay for the shell.
+  keys_modes.c_lflag |= NOFLSH;
   keys_modes.c_cc[VMIN] = 1;
   keys_modes.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &keys_modes) == 0) in_keys_mode = 1;
@@ -170,6 +212,13 @@ bool terminal_is_dumb() {
 
 bool terminal_is_linux_console() { return term_is("linux"); }
 
+bool terminal_is_multiplexer() {
+  const char* term = std::getenv("TERM");
+  std::string_view name = term ? term : "";
+  return set_in_environment("TMUX") || set_in_environment("STY") || name.starts_with("screen") ||
+         name.starts_with("tmux");
+}
+
 // Once full, the rest is not kept: the banner and a few answers fit many times over.
 void terminal_note_text(const char* data, size_t length) {
   size_t have = console_text_length.load();
@@ -180,10 +229,10 @@ void terminal_note_text(const char* data, size_t length) {
 
 void terminal_note_clear() { console_text_length.store(0); }
 
-bool terminal_enter_picture(terminal_picture kind) {
+bool terminal_enter_picture(const terminal_picture_end& end) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || terminal_is_dumb()) return false;
-  picture_kind.store(int(kind));
-  replay_console.store(terminal_is_linux_console());
+  if (!end_after_cut.keep(end.after_cut) || !end_always.keep(end.always)) return false;
+  replay_console.store(terminal_is_linux_console() || in_gnu_screen());
   // A descriptor of our own, non-blocking, so that a terminal that takes nothing (Ctrl-S, a
   // stalled connection) never holds the presenter thread in a frame and standard output stays
   // as the shell left it. Failing that (the terminal is another user's, after su), standard
@@ -197,6 +246,8 @@ bool terminal_enter_picture(terminal_picture kind) {
   if (!own_fd) fd = STDOUT_FILENO;
   quiet.store(false);
   lost.store(false);
+  picture_cut.store(false);
+  last_refused_ns.store(0);
   resized.store(false);
   repaint_wanted.store(false);
   picture_fd.store(fd);
@@ -217,6 +268,7 @@ void terminal_leave_picture() {
 size_t terminal_send(const char* data, size_t length) {
   const int fd = picture_fd.load();
   size_t sent = 0;
+  if (fd >= 0 && length > 0) picture_cut.store(true);
   while (fd >= 0 && sent < length && !lost.load()) {
     size_t piece = length - sent;
     if (!own_fd) {
@@ -240,6 +292,10 @@ size_t terminal_send(const char* data, size_t length) {
     else
       lost.store(true);  // EIO after a hang-up: the terminal is gone
   }
+  if (sent == length)
+    picture_cut.store(false);
+  else
+    last_refused_ns.store(now_ns());
   return sent;
 }
 
@@ -255,11 +311,15 @@ terminal_size terminal_get_size() {
   terminal_size size;
   winsize w{};
   int fd = picture_fd.load();
-  if (ioctl(fd >= 0 ? fd : STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 0 && w.ws_row > 0) {
+  if (ioctl(fd >= 0 ? fd : STDOUT_FILENO, TIOCGWINSZ, &w) == 0 &&
+      terminal_cells_are_sane(w.ws_col, w.ws_row)) {
     size.cols = w.ws_col;
     size.rows = w.ws_row;
-    size.width_px = w.ws_xpixel;
-    size.height_px = w.ws_ypixel;
+    if (terminal_cell_is_sane(size.cols, size.rows, w.ws_xpixel / size.cols,
+                              w.ws_ypixel / size.rows)) {
+      size.width_px = w.ws_xpixel;
+      size.height_px = w.ws_ypixel;
+    }
   }
   return size;
 }
@@ -273,6 +333,7 @@ void terminal_signal_restore() {
     take_over();
     write_leave(fd);
   }
+  in_keys_mode = 0;
   restore_modes();
 }
 

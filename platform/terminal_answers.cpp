@@ -1,34 +1,58 @@
 // Picking the terminal's answers out of its input.
 #include "platform/terminal_answers.h"
 
+#include <algorithm>
 #include <charconv>
-#include <vector>
 
-const std::string_view terminal_question =
-    "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\"  // kitty graphics: can you take an image?
-    "\033[16t"                                    // the cell size in pixels
-    "\033[14t"                                    // the text area in pixels
-    "\033[c";                                     // primary device attributes
+const terminal_question terminal_last_question = {"\033[c", "\033[?", "c"};
 
 namespace {
 // Longer than any answer: a sequence this long is not one, and is keys.
 constexpr size_t longest_answer = 96;
+// The answers are outside input: a terminal that answers again and again is not given memory
+// for each.
+constexpr size_t most_answers = 16;
+// More than a terminal's input queue holds: keys beyond these could not be put back anyway.
+constexpr size_t most_keys = 4096;
 
-std::vector<int> numbers(std::string_view text) {
+void add_keys(std::string& keys, std::string_view bytes) {
+  keys.append(bytes.substr(0, most_keys - std::min(most_keys, keys.size())));
+}
+
+bool shaped_as(std::string_view sequence, const terminal_question& question) {
+  return sequence.size() >= question.answer_start.size() + question.answer_end.size() &&
+         sequence.starts_with(question.answer_start) && sequence.ends_with(question.answer_end);
+}
+}  // namespace
+
+std::string_view terminal_answers::find(const terminal_question& question) const {
+  for (const std::string& answer : got)
+    if (shaped_as(answer, question)) return answer;
+  return {};
+}
+
+std::vector<int> answer_numbers(std::string_view answer, const terminal_question& question) {
   std::vector<int> list;
-  while (!text.empty()) {
+  if (!shaped_as(answer, question)) return list;
+  std::string_view text = answer.substr(question.answer_start.size(),
+      answer.size() - question.answer_start.size() - question.answer_end.size());
+  while (!text.empty() && list.size() < longest_answer) {
     int value = -1;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    list.push_back(error == std::errc() ? value : -1);
+    list.push_back(error == std::errc() && end != text.data() ? value : -1);
     size_t next = text.find(';', size_t(end - text.data()));
     if (next == std::string_view::npos) break;
     text.remove_prefix(next + 1);
   }
   return list;
 }
-}  // namespace
 
-void answer_reader::take(char byte, terminal_abilities& abilities, std::string& keys) {
+void answer_reader::expect(const terminal_question* questions, size_t count) {
+  questions_ = questions;
+  question_count_ = count;
+}
+
+void answer_reader::take(char byte, terminal_answers& answers, std::string& keys) {
   const unsigned char c = static_cast<unsigned char>(byte);
   switch (state_) {
     case state::ground:
@@ -36,73 +60,80 @@ void answer_reader::take(char byte, terminal_abilities& abilities, std::string& 
         sequence_.assign(1, byte);
         state_ = state::escape;
       } else {
-        keys += byte;
+        add_keys(keys, std::string_view(&byte, 1));
       }
       return;
     case state::escape:
+      if (c == 0x1b) {  // an Escape typed, then the ESC of what follows
+        add_keys(keys, sequence_);
+        return;
+      }
       sequence_ += byte;
       if (c == '[') {
         state_ = state::csi;
-      } else if (c == '_') {
-        state_ = state::apc;
+      } else if (c == 'P' || c == 'X' || c == ']' || c == '^' || c == '_') {
+        state_ = state::string;  // a string, ended by ESC backslash
       } else {
-        keys += sequence_;  // Alt with a key, or Escape and then a key
-        sequence_.clear();
-        state_ = state::ground;
+        give_up(keys);  // Alt with a key, or Escape and then a key
       }
       return;
     case state::csi:
+      if (c == 0x1b) {  // no byte of a control sequence: what came was typed, and this begins anew
+        give_up(keys);
+        sequence_.assign(1, byte);
+        state_ = state::escape;
+        return;
+      }
       sequence_ += byte;
-      if (c >= 0x40 && c <= 0x7e) end_sequence(abilities, keys);
+      if (c >= 0x40 && c <= 0x7e)
+        end_sequence(answers, keys);
+      else if (c < 0x20 || c > 0x7e)
+        give_up(keys);
       break;
-    case state::apc:
+    case state::string:
       sequence_ += byte;
-      if (c == 0x1b) state_ = state::apc_escape;
+      if (c == 0x1b) state_ = state::string_escape;
       break;
-    case state::apc_escape:
-      sequence_ += byte;
-      if (c == '\\') end_sequence(abilities, keys);
-      else state_ = state::apc;
-      break;
+    case state::string_escape:
+      if (c == '\\') {
+        sequence_ += byte;
+        end_sequence(answers, keys);
+        return;
+      }
+      // ESC and anything else begins a new sequence: the string so far was typed.
+      sequence_.pop_back();
+      give_up(keys);
+      sequence_.assign(1, '\033');
+      state_ = state::escape;
+      take(byte, answers, keys);
+      return;
   }
-  if (state_ != state::ground && sequence_.size() > longest_answer) {
-    keys += sequence_;
+  if (state_ != state::ground && sequence_.size() > longest_answer) give_up(keys);
+}
+
+// What stopped after an answer's own beginning is the rest of an answer that never came whole:
+// dropped, not keys.
+void answer_reader::finish(std::string& keys) {
+  for (size_t i = 0; i < question_count_; ++i)
+    if (sequence_.starts_with(questions_[i].answer_start)) sequence_.clear();
+  give_up(keys);
+}
+
+void answer_reader::give_up(std::string& keys) {
+  add_keys(keys, sequence_);
+  sequence_.clear();
+  state_ = state::ground;
+}
+
+// A whole sequence: ESC [ ... final, or ESC and a string introducer ... ESC backslash.
+void answer_reader::end_sequence(terminal_answers& answers, std::string& keys) {
+  for (size_t i = 0; i < question_count_; ++i) {
+    if (!shaped_as(sequence_, questions_[i])) continue;
+    if (answers.got.size() < most_answers) answers.got.push_back(sequence_);
+    if (i + 1 == question_count_) answers.complete = true;
     sequence_.clear();
     state_ = state::ground;
+    return;
   }
-}
-
-void answer_reader::finish(std::string& keys) {
-  keys += sequence_;
-  sequence_.clear();
-  state_ = state::ground;
-}
-
-// A whole sequence: ESC [ ... final, or ESC _ ... ESC backslash.
-void answer_reader::end_sequence(terminal_abilities& abilities, std::string& keys) {
-  std::string_view s = sequence_;
-  bool answer = false;
-  if (s[1] == '_' && s.size() >= 5 && s[2] == 'G') {
-    std::string_view body = s.substr(3, s.size() - 5);
-    if (body.substr(0, 5) == "i=31;") {
-      answer = true;
-      abilities.kitty = body.substr(5) == "OK";
-    }
-  } else if (s[1] == '[' && s.back() == 'c' && s.size() >= 4 && s[2] == '?') {
-    answer = true;
-    abilities.answered = true;
-    auto list = numbers(s.substr(3, s.size() - 4));
-    for (size_t i = 1; i < list.size(); ++i)  // the first is the terminal's class
-      if (list[i] == 4) abilities.sixel = true;
-  } else if (s[1] == '[' && s.back() == 't') {
-    auto list = numbers(s.substr(2, s.size() - 3));
-    if (list.size() == 3 && (list[0] == 6 || list[0] == 4) && list[1] > 0 && list[2] > 0) {
-      answer = true;
-      (list[0] == 6 ? abilities.cell_height_px : abilities.text_height_px) = list[1];
-      (list[0] == 6 ? abilities.cell_width_px : abilities.text_width_px) = list[2];
-    }
-  }
-  if (!answer) keys += sequence_;
-  sequence_.clear();
-  state_ = state::ground;
+  give_up(keys);
 }

@@ -1,35 +1,57 @@
-// The terminal's answers to the terminal owner's question (what it can show, and how large a
-// character cell is in pixels), picked out of the bytes on its input, where the user's keys
-// arrive too. No terminal here, so the tests can feed any bytes.
+// The terminal's answers to the question round, picked out of the bytes on its input, where the
+// user's keys arrive too. The owner knows only the shape of each answer (how it begins and
+// ends), handed over by the presenters that ask; what an answer says is theirs to read. No
+// terminal here, so the tests and the fuzz target can feed any bytes.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The question, as one write: the kitty graphics query (an image of one pixel that is never
-// stored), the cell and text-area sizes in pixels, and the primary device attributes last. Every
-// terminal answers the last; one that knows the others answers them first, so the answer to
-// the device attributes ends the wait.
-extern const std::string_view terminal_question;
-
-struct terminal_abilities {
-  bool answered = false;  // the device attributes came back: every answer is in
-  bool kitty = false;     // the kitty graphics query was answered OK
-  bool sixel = false;     // the device attributes list 4
-  int cell_width_px = 0, cell_height_px = 0;  // from the cell size report, 0 when none came
-  int text_width_px = 0, text_height_px = 0;  // from the text area report, 0 when none came
+// One question a presenter asks, and the shape of the answer it expects: an escape sequence
+// that begins with ANSWER_START and ends with ANSWER_END. The bytes are the presenter's own
+// constants, alive for the whole run.
+struct terminal_question {
+  std::string_view ask;
+  std::string_view answer_start, answer_end;
 };
 
-// Reads the input byte by byte. Answers are taken into ABILITIES; every other byte (a key,
-// an escape sequence that answers nothing) is appended to KEYS, in the order typed.
+// Asked last in every round: the primary device attributes, which every terminal answers. A
+// terminal answers in order, so once this answer is in, every answer is.
+extern const terminal_question terminal_last_question;
+
+// The answers as they came, each whole (from its ESC to its last byte), in the order they came.
+struct terminal_answers {
+  bool complete = false;  // the last question's answer came back
+  std::vector<std::string> got;
+  // The first answer shaped as QUESTION's, or empty.
+  std::string_view find(const terminal_question& question) const;
+};
+
+// The numbers of an answer's parameters, separated by ';', from the answer's bytes between its
+// start and its end; -1 for one that is not a number or is too large for an int.
+std::vector<int> answer_numbers(std::string_view answer, const terminal_question& question);
+
+// Reads the input byte by byte. Whole sequences shaped as one of the questions' answers go into
+// ANSWERS; every other byte (a key, an escape sequence that answers nothing) is appended to
+// KEYS, in the order typed. An Escape typed just before an answer stays a key of its own.
 class answer_reader {
  public:
-  void take(char byte, terminal_abilities& abilities, std::string& keys);
-  // The input stopped in the middle of a sequence (an Escape key pressed alone): what was
-  // gathered is keys.
+  // The questions whose answers are taken; the answer to the last of them completes the answers.
+  // The list is the caller's and outlives the reader's use of it.
+  void expect(const terminal_question* questions, size_t count);
+  void take(char byte, terminal_answers& answers, std::string& keys);
+  // The input stopped in the middle of a sequence: what was gathered is keys (an Escape key
+  // pressed alone), unless it began as an answer begins.
   void finish(std::string& keys);
+  // A sequence is under way: the rest of it is still to come.
+  bool in_sequence() const { return state_ != state::ground; }
 
  private:
-  void end_sequence(terminal_abilities& abilities, std::string& keys);
-  enum class state { ground, escape, csi, apc, apc_escape } state_ = state::ground;
-  std::string sequence_;  // the bytes of the sequence under way, its introducer included
+  void end_sequence(terminal_answers& answers, std::string& keys);
+  void give_up(std::string& keys);
+  const terminal_question* questions_ = nullptr;
+  size_t question_count_ = 0;
+  enum class state { ground, escape, csi, string, string_escape } state_ = state::ground;
+  std::string sequence_;  // the bytes of the sequence under way, its ESC included
 };

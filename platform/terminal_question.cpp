@@ -1,8 +1,7 @@
-// The terminal owner's question: what the terminal can show (the kitty graphics query, the
-// cell and text-area sizes, the device attributes), asked once a run on the presenter thread
-// in keys mode, and every read of the answers. The key watch asks here for the keys waiting, so
-// that an answer never counts as a key; keys typed while the question was out are kept and go
-// back on the input at the end of graphics mode.
+// The terminal owner's question round: the presenters' questions and the device attributes,
+// asked once a run on the presenter thread in keys mode, and every read of the answers. The
+// key watch asks here for the keys waiting, so that an answer never counts as a key; keys read
+// while looking for answers are kept and go back on the input at the end of graphics mode.
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -22,22 +21,44 @@ namespace {
 // How long the question waits for the terminal's last answer. A terminal answers in a few
 // milliseconds, over ssh in a round trip; one that never answers costs this once.
 constexpr int question_wait_ms = 300;
-// After the wait, answers still on their way (a slow link) are looked for this long; later
-// bytes are keys.
-constexpr int64_t late_answer_ns = 1'000'000'000;
-
+// After the wait, until the last answer is in, what comes on the input may be an answer on its
+// way (a slow link, a 1200-baud line), or keys. Bytes as many as the shortest answer has
+// (ESC [ ? 1 c), or any while an answer is under way, are read as answers; fewer than that,
+// sitting unchanged for settle_ns, are keys: they stay on the input, where the shell finds
+// them after the run, rather than being read here and put back.
+constexpr int shortest_answer = 5;
+constexpr int64_t settle_ns = 100'000'000;
+// An answer under way whose next byte does not come within this was typed (an Escape alone).
+constexpr int64_t answer_gap_ns = 1'000'000'000;
 
 // The question and what came of it. The lock is held while the question waits for its answer
 // and while the key watch looks at the input, so that the watch never counts an answer as a
 // key: while the question is out it counts only the keys kept here.
 std::mutex input_lock;
-bool asked = false;                 // under input_lock, as are the three below
+// The presenters' questions, then the last one; the bytes are the presenters' constants.
+constexpr size_t most_questions = 8;
+terminal_question questions[most_questions + 1];
+size_t question_count = 0;
+bool asked = false;                 // under input_lock, as are the questions and all below
 bool answer_outstanding = false;    // the wait ended before the last answer came
-int64_t late_answers_until = 0;
-terminal_abilities abilities;
+terminal_answers answers;
 answer_reader reader;
+int64_t last_read_ns = 0;           // when bytes were last read into the reader
+int unread_seen = 0;                // the bytes waiting unread at the last look, since:
+int64_t unread_since_ns = 0;
 std::string kept_keys;              // keys read while looking for answers
 std::atomic<int> kept_count{0};
+
+// Bytes waiting on standard input, without waiting or taking them; -1 when it can hold none
+// any more (at its end, hung up).
+int input_bytes() {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return 0;
+  int waiting = 0;
+  if ((p.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0)
+    return waiting;
+  return -1;
+}
 
 // Reads what waits on standard input now, without waiting (FIONREAD bytes are there to read,
 // whether the descriptor blocks or not), into the answers and the kept keys.
@@ -48,40 +69,85 @@ void read_waiting_input() {
     ssize_t n = read(STDIN_FILENO, buffer, std::min(sizeof buffer, size_t(waiting)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) reader.take(buffer[i], abilities, kept_keys);
+    for (ssize_t i = 0; i < n; ++i) reader.take(buffer[i], answers, kept_keys);
+    last_read_ns = monotonic_ns();
   }
-  if (abilities.answered) answer_outstanding = false;
+  if (answers.complete) answer_outstanding = false;
+  unread_seen = 0;
   kept_count.store(int(kept_keys.size()));
 }
 
-// After the question's wait: reads the input only when as many bytes wait as the shortest
-// answer has (ESC [ ? 1 c), so that a key typed alone stays on the input, where the shell finds
-// it after the run, rather than being read here and put back.
-void read_late_answers() {
-  constexpr int shortest_answer = 5;
-  int waiting = 0;
-  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting >= shortest_answer)
+// With the last answer still out: reads what may be answers (see shortest_answer above), and
+// gives how many of the WAITING bytes left unread count as keys now.
+int sort_late_input(int waiting, int64_t now) {
+  if (waiting > 0 && (reader.in_sequence() || waiting >= shortest_answer)) {
     read_waiting_input();
+    return 0;
+  }
+  if (reader.in_sequence() && now - last_read_ns >= answer_gap_ns) {
+    reader.finish(kept_keys);
+    kept_count.store(int(kept_keys.size()));
+  }
+  if (waiting <= 0) {
+    unread_seen = 0;
+    return 0;
+  }
+  if (waiting != unread_seen) {  // more came: perhaps the first bytes of an answer
+    unread_seen = waiting;
+    unread_since_ns = now;
+    return 0;
+  }
+  return now - unread_since_ns >= settle_ns ? waiting : 0;
+}
+
+// At the end of graphics mode, an answer under way is read to its end: a terminal that has
+// begun one sends the rest at its line's pace. Bounded by the gap allowed between its bytes.
+void finish_late_answer() {
+  int waiting = input_bytes();
+  if (waiting > 0 && (reader.in_sequence() || waiting >= shortest_answer)) read_waiting_input();
+  while (reader.in_sequence() && monotonic_ns() - last_read_ns < answer_gap_ns) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 10) < 0 && errno != EINTR) break;
+    if (input_bytes() < 0) break;
+    read_waiting_input();
+  }
 }
 
 }  // namespace
 
-terminal_abilities terminal_ask() {
+void terminal_add_question(const terminal_question& question) {
   std::lock_guard<std::mutex> held(input_lock);
-  if (asked) return abilities;
+  if (asked || question_count == most_questions) return;
+  for (size_t i = 0; i < question_count; ++i)
+    if (questions[i].ask == question.ask) return;  // two presenters asking the same
+  questions[question_count++] = question;
+}
+
+terminal_answers terminal_ask() {
+  std::lock_guard<std::mutex> held(input_lock);
+  if (asked) return answers;
   asked = true;
+  questions[question_count] = terminal_last_question;
+  reader.expect(questions, question_count + 1);
   // Only in keys mode: the answers are then neither echoed nor held back for a whole line.
   if (!terminal_input_is_terminal() || !terminal_output_is_terminal() ||
       !terminal_in_keys_mode() || terminal_is_dumb() ||
       terminal_is_linux_console())
-    return abilities;
-  terminal_write_waiting(STDOUT_FILENO, terminal_question.data(), terminal_question.size(),
-                         terminal_short_wait_ms);
+    return answers;
+  // The round as one write.
+  char round[512];
+  size_t length = 0;
+  for (size_t i = 0; i <= question_count; ++i) {
+    std::string_view ask = questions[i].ask.substr(0, sizeof round - length);
+    ask.copy(round + length, ask.size());
+    length += ask.size();
+  }
+  terminal_write_waiting(STDOUT_FILENO, round, length, terminal_short_wait_ms);
   const int64_t start = monotonic_ns();
   answer_outstanding = true;
   for (;;) {
     read_waiting_input();
-    if (abilities.answered) break;
+    if (answers.complete) break;
     int left = question_wait_ms - int((monotonic_ns() - start) / 1'000'000);
     if (left <= 0) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -92,41 +158,35 @@ terminal_abilities terminal_ask() {
                       waiting == 0))
       break;  // hung up, or at its end
   }
-  late_answers_until = monotonic_ns() + late_answer_ns;
   kept_count.store(int(kept_keys.size()));
-  return abilities;
+  return answers;
 }
 
 int terminal_input_waiting() {
   std::unique_lock<std::mutex> held(input_lock, std::try_to_lock);
   if (!held.owns_lock()) return kept_count.load();  // the question is out: what comes is its answer
-  if (answer_outstanding) {
-    if (monotonic_ns() < late_answers_until) {
-      read_late_answers();
-    } else {
-      answer_outstanding = false;
-      reader.finish(kept_keys);  // an Escape typed alone is a key
-      kept_count.store(int(kept_keys.size()));
-    }
-  }
+  int waiting = input_bytes();
+  if (answer_outstanding && waiting >= 0) waiting = sort_late_input(waiting, monotonic_ns());
   const int kept = int(kept_keys.size());
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return kept;
-  int waiting = 0;
-  if ((p.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0)
-    return kept + waiting;
-  return kept > 0 ? kept : -1;
+  if (waiting < 0) return kept > 0 ? kept : -1;
+  return kept + waiting;
 }
 
 void terminal_question_end() {
-  // Answers that came after the question's wait are not left for the shell.
   std::lock_guard<std::mutex> held(input_lock);
-  if (answer_outstanding && terminal_in_keys_mode()) read_late_answers();
+  // Keys go back only while the terminal still echoes nothing (a key pushed back after the
+  // modes came back would be shown): in keys mode, which the handlers and the restore of a
+  // presenter left behind end.
+  const bool keys_mode = terminal_in_keys_mode();
+  if (answer_outstanding && keys_mode) finish_late_answer();
   answer_outstanding = false;
   reader.finish(kept_keys);
-  // Keys read with the answers go back on the input, where the shell finds them as it finds
-  // the key that ended any other run. Where the kernel refuses (TIOCSTI off), they are gone.
-  for (char c : kept_keys) ioctl(STDIN_FILENO, TIOCSTI, &c);
+  // Keys typed after those read here go back after them, in the order typed.
+  if (!kept_keys.empty() && keys_mode) read_waiting_input();
+  reader.finish(kept_keys);
+  // Where the kernel refuses (TIOCSTI off), the keys read here are gone.
+  if (keys_mode)
+    for (char c : kept_keys) ioctl(STDIN_FILENO, TIOCSTI, &c);
   kept_keys.clear();
   kept_count.store(0);
 }

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "presenters/braille_render.h"
+#include "presenters/terminal_bytes.h"
 #include "presenters/terminal_presenter.h"
 
 namespace {
-constexpr char repaint_all[] = "\033[0m\033[H\033[2J";
+
 
 class braille_presenter final : public terminal_presenter {
  public:
   bool open() override {
-    if (!enter_picture(terminal_picture::text)) return false;
+    if (!enter_picture()) return false;
     refit();
     return true;
   }
@@ -34,7 +35,8 @@ class braille_presenter final : public terminal_presenter {
 
   void encode(const snapshot& frame, bool repaint, bool, std::string& out) override {
     if (repaint) {
-      out += repaint_all;
+      out += "\033[0m";  // no colour left on for the cleared cells
+      out += clear_screen;
       colour_ = -1;
       std::fill(shown_.begin(), shown_.end(), terminal_cell{});
       top_shown_[0] = '\0';

@@ -2,7 +2,8 @@
 #include "presenters/braille_render.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "presenters/terminal_bytes.h"
 
 namespace {
 // Braille dot bits by dot row and column: dots 1-3 and 7 down the left, 4-6 and 8 the right.
@@ -13,20 +14,6 @@ constexpr int sgr_code[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91
 
 // Rewriting a couple of unchanged cells is cheaper than moving the cursor over them.
 constexpr int max_gap = 2;
-
-void put_number(std::string& out, int value) {
-  char digits[12];
-  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
-}
-
-void put_cursor(std::string& out, int line, int column) {
-  out += "\033[";
-  put_number(out, line + 1);
-  out += ';';
-  put_number(out, column + 1);
-  out += 'H';
-}
 
 void put_cell(std::string& out, terminal_cell cell, int& colour, bool blocks) {
   if (cell.dots == 0) {
@@ -130,7 +117,7 @@ void encode_changes(const std::vector<terminal_cell>& before, const std::vector<
 
 void encode_status(std::string_view text, int cols, int& colour, std::string& out) {
   if (cols < 1) return;
-  out += "\033[1;1H";
+  put_cursor(out, 0, 0);
   if (colour != -1) {
     out += "\033[0m";
     colour = -1;

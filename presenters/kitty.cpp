@@ -1,6 +1,6 @@
 // The kitty graphics presenter: each tile an image of its own id, placed at its cell and
-// replaced, image and placement, when a pixel in it changes. The terminal owner deletes every
-// image on every way out, so none stays in the terminal's memory.
+// replaced, image and placement, when a pixel in it changes. Every image is deleted on every
+// way out (the terminal owner writes kitty_picture_end), so none stays in the terminal's memory.
 #include "presenters/kitty.h"
 
 #include "presenters/kitty_encode.h"
@@ -10,10 +10,17 @@ namespace {
 class kitty_presenter final : public pixel_presenter {
  public:
   // Images are placed without moving the cursor, so the last line may hold picture too.
-  kitty_presenter() : pixel_presenter(terminal_picture::kitty, 0) {}
+  // Inside tmux or GNU screen the question would only set a title: it is not asked there, as
+  // neither shows kitty images anyway.
+  kitty_presenter()
+      : pixel_presenter(terminal_is_multiplexer() ? nullptr : &kitty_graphics_question,
+                        kitty_picture_end, 0) {}
 
  private:
-  bool can_show(const terminal_abilities& abilities) const override { return abilities.kitty; }
+  bool can_show(const terminal_answers& answers) const override {
+    return !terminal_is_multiplexer() &&
+           kitty_graphics_accepted(answers.find(kitty_graphics_question));
+  }
 
   void encode_run(const snapshot& frame, int row, int first, int end, std::string& out) override {
     for (int tx = first; tx < end; ++tx) {

@@ -4,18 +4,22 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "platform/palette.h"
+#include "presenters/terminal_bytes.h"
+
+const terminal_question kitty_graphics_question = {
+    "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\", "\033_Gi=31;", "\033\\"};
+
+bool kitty_graphics_accepted(std::string_view answer) { return answer == "\033_Gi=31;OK\033\\"; }
+
+const terminal_picture_end kitty_picture_end = {"\033\\\033_Gq=2,m=0;\033\\",
+                                                "\033_Ga=d,d=A,q=2\033\\"};
 
 namespace {
 constexpr size_t chunk = 4096;  // the most base64 a command may carry
 
-void put_number(std::string& out, uint32_t value) {
-  char digits[12];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
 }  // namespace
 
 void base64_append(const uint8_t* data, size_t length, std::string& out) {

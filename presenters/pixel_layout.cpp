@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/terminal.h"
+
 namespace {
 constexpr int part_height = strip_rows + square_size;
 
@@ -14,7 +16,8 @@ pixel_layout fit_pixels(int cols, int rows, int cell_width, int cell_height, int
   layout.cell_width = cell_width;
   layout.cell_height = cell_height;
   const int lines = rows - 1 - spare_lines;
-  if (cols < 1 || lines < 1 || cell_width < 1 || cell_height < 1) return layout;
+  // Within the bounds no product below overflows.
+  if (!terminal_cell_is_sane(cols, rows, cell_width, cell_height) || lines < 1) return layout;
   const int room_w = cols * cell_width, room_h = lines * cell_height;
   int view_w = screen_width, view_h = screen_height;
   if (int zoom = std::min(room_w / view_w, room_h / view_h); zoom >= 1) {

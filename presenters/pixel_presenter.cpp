@@ -4,46 +4,36 @@
 #include "presenters/pixel_presenter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
-namespace {
-void put_number(std::string& out, int value) {
-  char digits[12];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+#include "presenters/cell_size.h"
+#include "presenters/terminal_bytes.h"
+
+pixel_presenter::pixel_presenter(const terminal_question* own, terminal_picture_end end,
+                                 int spare_lines)
+    : end_(end), spare_lines_(spare_lines) {
+  if (own) terminal_add_question(*own);
+  terminal_add_question(cell_size_question);
+  terminal_add_question(text_area_question);
 }
-}  // namespace
 
 bool pixel_presenter::open() {
-  abilities_ = terminal_ask();
-  if (!can_show(abilities_)) return false;
+  answers_ = terminal_ask();
+  if (!can_show(answers_)) return false;
   refit();
   if (layout_.width == 0) return false;  // no cell size known, or no line below the first
-  return enter_picture(kind_);
+  return enter_picture(end_);
 }
 
-// The cell size from the window size's pixel fields, else from the terminal's answers.
 void pixel_presenter::refit() {
   terminal_size size = terminal_get_size();
-  int cell_w = size.width_px / size.cols, cell_h = size.height_px / size.rows;
-  if (cell_w <= 0 || cell_h <= 0) {
-    cell_w = abilities_.cell_width_px;
-    cell_h = abilities_.cell_height_px;
-  }
-  if ((cell_w <= 0 || cell_h <= 0) && abilities_.text_width_px > 0) {
-    cell_w = abilities_.text_width_px / size.cols;
-    cell_h = abilities_.text_height_px / size.rows;
-  }
-  layout_ = fit_pixels(size.cols, size.rows, cell_w, cell_h, spare_lines_);
+  cell_size cell = find_cell_size(size, answers_);
+  layout_ = fit_pixels(size.cols, size.rows, cell.width, cell.height, spare_lines_);
   dirty_.assign(size_t(layout_.tiles_across) * size_t(layout_.tiles_down), 1);
 }
 
 void pixel_presenter::put_tile_cursor(int tx, int ty, std::string& out) const {
-  out += "\033[";
-  put_number(out, layout_.row + ty + 1);
-  out += ';';
-  put_number(out, layout_.col + tx * tile_cols + 1);
-  out += 'H';
+  put_cursor(out, layout_.row + ty, layout_.col + tx * tile_cols);
 }
 
 void pixel_presenter::render_run(const snapshot& frame, int row, int first, int end, int& width,
@@ -60,7 +50,7 @@ void pixel_presenter::encode(const snapshot& frame, bool repaint, bool cut, std:
   if (repaint) {
     if (cut) encode_abort(out);
     encode_clear(out);
-    out += "\033[H\033[2J";
+    out += clear_screen;
     std::memcpy(shown_->pixels, frame.pixels, sizeof frame.pixels);
     std::fill(dirty_.begin(), dirty_.end(), 1);
   } else {

@@ -16,8 +16,10 @@ class pixel_presenter : public terminal_presenter {
   bool open() override;
 
  protected:
-  pixel_presenter(terminal_picture kind, int spare_lines) : kind_(kind), spare_lines_(spare_lines) {}
-  virtual bool can_show(const terminal_abilities& abilities) const = 0;
+  // OWN: the presenter's own question for the round, or none; it goes before the two size
+  // questions every pixel presenter asks. END: what ends its picture.
+  pixel_presenter(const terminal_question* own, terminal_picture_end end, int spare_lines);
+  virtual bool can_show(const terminal_answers& answers) const = 0;
   // Appends what draws tiles FIRST to END - 1 of tile row ROW of FRAME, the cursor anywhere.
   virtual void encode_run(const snapshot& frame, int row, int first, int end, std::string& out) = 0;
   // Appends what clears everything drawn before a picture drawn afresh.
@@ -36,9 +38,9 @@ class pixel_presenter : public terminal_presenter {
   void refit() override;
   void encode(const snapshot& frame, bool repaint, bool cut, std::string& out) override;
 
-  const terminal_picture kind_;
+  const terminal_picture_end end_;
   const int spare_lines_;
-  terminal_abilities abilities_;
+  terminal_answers answers_;
   struct screen_copy {
     uint8_t pixels[screen_height][screen_width];
   };

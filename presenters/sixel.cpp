@@ -7,6 +7,10 @@
 #include "presenters/sixel_encode.h"
 
 namespace {
+// A string terminator ends a sixel image the terminal was given only part of; a picture whose
+// frames were all taken needs nothing more than every picture's way out.
+constexpr terminal_picture_end sixel_picture_end = {"\033\\", ""};
+
 // Terminals cap a sixel image's size (xterm at 1000 pixels a side by default): a run of tiles
 // is cut into images no wider than this.
 constexpr int widest_image = 960;
@@ -14,10 +18,14 @@ constexpr int widest_image = 960;
 class sixel_presenter final : public pixel_presenter {
  public:
   // The last line stays free: an image reaching it moves the cursor past it, scrolling.
-  sixel_presenter() : pixel_presenter(terminal_picture::sixel, 1) {}
+  // Sixel needs no question of its own: the device attributes, asked last in every round, say
+  // whether the terminal draws it.
+  sixel_presenter() : pixel_presenter(nullptr, sixel_picture_end, 1) {}
 
  private:
-  bool can_show(const terminal_abilities& abilities) const override { return abilities.sixel; }
+  bool can_show(const terminal_answers& answers) const override {
+    return attributes_list_sixel(answers.find(terminal_last_question));
+  }
 
   void encode_run(const snapshot& frame, int row, int first, int end, std::string& out) override {
     const int most = std::max(1, widest_image / layout_.tile_width);

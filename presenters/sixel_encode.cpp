@@ -2,16 +2,13 @@
 // runs of one sixel character repeated.
 #include "presenters/sixel_encode.h"
 
-#include <charconv>
 #include <vector>
 
 #include "platform/palette.h"
+#include "platform/terminal_answers.h"
+#include "presenters/terminal_bytes.h"
 
 namespace {
-void put_number(std::string& out, int value) {
-  char digits[12];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
 
 void put_run(std::string& out, char sixel, int count) {
   if (count > 3) {
@@ -78,4 +75,11 @@ void sixel_encode(const uint8_t* pixels, int width, int height, std::string& out
     if (top + 6 < height) out += '-';
   }
   out += "\033\\";
+}
+
+bool attributes_list_sixel(std::string_view answer) {
+  auto list = answer_numbers(answer, terminal_last_question);
+  for (size_t i = 1; i < list.size(); ++i)
+    if (list[i] == 4) return true;
+  return false;
 }

@@ -28,8 +28,8 @@ terminal_presenter::~terminal_presenter() {
   if (opened_) terminal_leave_picture();
 }
 
-bool terminal_presenter::enter_picture(terminal_picture kind) {
-  opened_ = terminal_enter_picture(kind);
+bool terminal_presenter::enter_picture(const terminal_picture_end& end) {
+  opened_ = terminal_enter_picture(end);
   return opened_;
 }
 

@@ -23,7 +23,7 @@ class terminal_presenter : public presenter {
 
  protected:
   // Enters the picture; from then on the destructor leaves it.
-  bool enter_picture(terminal_picture kind);
+  bool enter_picture(const terminal_picture_end& end = {});
   // Fits the picture to the terminal's present size; the frame after it is drawn in full.
   virtual void refit() = 0;
   // Appends to OUT, empty, the bytes that bring the terminal to FRAME: the whole picture when

@@ -3,17 +3,45 @@
 
 #include <gtest/gtest.h>
 
+#include "presenters/cell_size.h"
+#include "presenters/kitty_encode.h"
+#include "presenters/sixel_encode.h"
+
 namespace {
+// The round as the program's presenters ask it, the device attributes last.
+const terminal_question questions[] = {kitty_graphics_question, cell_size_question,
+                                       text_area_question, terminal_last_question};
+
+// What the presenters make of the answers.
+struct terminal_abilities {
+  bool answered = false, kitty = false, sixel = false;
+  int cell_width_px = 0, cell_height_px = 0, text_width_px = 0, text_height_px = 0;
+};
+
 struct read_result {
   terminal_abilities abilities;
+  terminal_answers answers;
   std::string keys;
 };
+
+void size_of(const terminal_answers& answers, const terminal_question& question, int& width,
+             int& height) {
+  auto list = answer_numbers(answers.find(question), question);
+  if (list.size() == 2 && list[0] > 0 && list[1] > 0) height = list[0], width = list[1];
+}
 
 read_result read_all(std::string_view input) {
   read_result result;
   answer_reader reader;
-  for (char c : input) reader.take(c, result.abilities, result.keys);
+  reader.expect(questions, std::size(questions));
+  for (char c : input) reader.take(c, result.answers, result.keys);
   reader.finish(result.keys);
+  terminal_abilities& a = result.abilities;
+  a.answered = result.answers.complete;
+  a.kitty = kitty_graphics_accepted(result.answers.find(kitty_graphics_question));
+  a.sixel = attributes_list_sixel(result.answers.find(terminal_last_question));
+  size_of(result.answers, cell_size_question, a.cell_width_px, a.cell_height_px);
+  size_of(result.answers, text_area_question, a.text_width_px, a.text_height_px);
   return result;
 }
 }  // namespace
@@ -37,10 +65,17 @@ TEST(TerminalAnswers, AnswersAreTakenAndKeysKeptInOrder) {
       {"a\033[6;13;6tb\033[A\033[?63;4cq", true, false, true, 6, 13, 0, 0, "ab\033[Aq"},
       // nothing answered: all keys, a lone Escape at the end among them
       {"xy\033", false, false, false, 0, 0, 0, 0, "xy\033"},
-      // Alt-x, and a report with a size of 0 is no answer
-      {"\033x\033[6;0;0t", false, false, false, 0, 0, 0, 0, "\033x\033[6;0;0t"},
+      // Alt-x, and a report with a size of 0 is an answer that tells no size, not keys
+      {"\033x\033[6;0;0t", false, false, false, 0, 0, 0, 0, "\033x"},
       // another program's graphics answer is not ours
       {"\033_Gi=7;OK\033\\", false, false, false, 0, 0, 0, 0, "\033_Gi=7;OK\033\\"},
+      // an Escape typed just before the answer is a key of its own, the answer an answer
+      {"\033\033[?63;4c", true, false, true, 0, 0, 0, 0, "\033"},
+      // so are Alt-[ and Alt-_ , whose sequences the answer's ESC cuts short
+      {"\033[\033[6;16;8t\033[?62;c", true, false, false, 8, 16, 0, 0, "\033["},
+      {"\033_\033_Gi=31;OK\033\\\033[?62;c", true, true, false, 0, 0, 0, 0, "\033_"},
+      // sizes that are no sizes are answers all the same, never keys
+      {"\033[6;-16;-8t\033[4;99999999999;5t\033[?62;c", true, false, false, 0, 0, 0, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
@@ -57,14 +92,16 @@ TEST(TerminalAnswers, AnswersAreTakenAndKeysKeptInOrder) {
 }
 
 TEST(TerminalAnswers, AnAnswerSplitAcrossReadsIsStillOne) {
-  terminal_abilities abilities;
+  terminal_answers answers;
   std::string keys;
   answer_reader reader;
+  reader.expect(questions, std::size(questions));
   std::string_view input = "\033[?63;4c";
-  for (char c : input.substr(0, 3)) reader.take(c, abilities, keys);
-  EXPECT_FALSE(abilities.answered);
-  for (char c : input.substr(3)) reader.take(c, abilities, keys);
-  EXPECT_TRUE(abilities.sixel);
+  for (char c : input.substr(0, 3)) reader.take(c, answers, keys);
+  EXPECT_FALSE(answers.complete);
+  EXPECT_TRUE(reader.in_sequence());
+  for (char c : input.substr(3)) reader.take(c, answers, keys);
+  EXPECT_TRUE(attributes_list_sixel(answers.find(terminal_last_question)));
   EXPECT_EQ(keys, "");
 }
 
@@ -73,4 +110,22 @@ TEST(TerminalAnswers, AnEndlessSequenceIsKeysNotAnAnswer) {
   read_result r = read_all(input);
   EXPECT_EQ(r.keys, input);
   EXPECT_FALSE(r.abilities.kitty);
+}
+
+TEST(TerminalAnswers, WhatStopsInTheMiddleOfAnAnswerIsDroppedAndAnythingElseIsKeys) {
+  for (auto [input, keys] : {std::pair{"\033[?63;4", ""}, {"\033_Gi=31;O", ""},
+                             {"\033[6;16", ""}, {"\033[", "\033["}, {"\033", "\033"},
+                             {"\033[1", "\033[1"}}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(input)));
+    EXPECT_EQ(read_all(input).keys, keys);
+  }
+}
+
+TEST(TerminalAnswers, ATerminalThatAnswersAgainAndAgainIsGivenNoMoreRoom) {
+  std::string input;
+  for (int i = 0; i < 1000; ++i) input += "\033[?62;c";
+  read_result r = read_all(input);
+  EXPECT_TRUE(r.answers.complete);
+  EXPECT_LE(r.answers.got.size(), 16u);
+  EXPECT_EQ(r.keys, "");
 }

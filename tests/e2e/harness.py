@@ -42,7 +42,10 @@ def child(then=None):
 
 
 def plain_env(display=None):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    # No display, and no trace of a terminal multiplexer the tests may be run in: the program
+    # gets a terminal of the test's own, which says what it is itself.
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "TMUX_PANE", "STY", "TERM")}
     if display:
         env["DISPLAY"] = display
     return env

@@ -178,9 +178,32 @@ class Terminals(XvfbTestCase):
 
 SIXEL_ANSWER = b"\x1b[?63;1;4c"
 KITTY_ANSWER = b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c"
-LEAVE_SIXEL = b"\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l"
-LEAVE_KITTY = (b"\x1b\\\x1b_Gq=2,m=0;\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\"
-               b"\x1b[0m\x1b[?25h\x1b[?1049l")
+# The way out of a picture whose frames were all taken: nothing that would close an image
+# (kitty logs a string terminator with nothing open as a parse error); kitty's images deleted.
+LEAVE_SIXEL = b"\x1b[0m\x1b[?25h\x1b[?1049l"
+LEAVE_KITTY = b"\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0m\x1b[?25h\x1b[?1049l"
+
+
+def strings_problem(output, strays=True):
+    """What is wrong with the strings (ESC P, ESC _ ... ESC backslash) in a terminal's output:
+    a string still open at the end, or (with strays) a string terminator with no string open;
+    else None. A terminal behind the picture may have the rest of a frame dropped anywhere, and
+    then gets a terminator whether or not it is in a string."""
+    open_at = None
+    i = 0
+    while True:
+        i = output.find(b"\x1b", i)
+        if i < 0 or i + 1 >= len(output):
+            break
+        kind = output[i + 1:i + 2]
+        if open_at is None and kind in (b"P", b"_"):
+            open_at = i
+        elif kind == b"\\":
+            if open_at is None and strays:
+                return "a string terminator with nothing open at %d: %r" % (i, output[i - 40:i + 2])
+            open_at = None
+        i += 2
+    return None if open_at is None else "a string left open: %r" % output[open_at:open_at + 40]
 
 
 class PixelsOnAModel(unittest.TestCase):
@@ -215,6 +238,8 @@ class PixelsOnAModel(unittest.TestCase):
                     end(run)
                     self.assertEqual(run.wait(), code)
                     self.assertTrue(run.output.endswith(leave), run.output[-80:])
+                    # Not read for 0.3 s: the terminal is behind, its frame's rest dropped.
+                    self.assertIsNone(strings_problem(run.output, strays=False))
                     self.assertEqual(run.modes(), run.modes_before)
 
     def test_stop_and_continue_and_resize_draw_the_picture_again(self):
