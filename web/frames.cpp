@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "web/coarse_clock.h"
 #include "web/console_keys.h"
 #include "web/page.h"
 #include "web/sheet.h"
@@ -90,5 +91,6 @@ void graph_watch_input(int) {}
 // so that nothing below the walk ever yields.
 void frame_tick() {
   frame_countdown = work_per_tick;
+  coarse_clock_forget();
   if (shown && monotonic_ns() >= next_frame_ns) frame_due = true;
 }
