@@ -60,7 +60,7 @@ inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
 // what it reads and writes on the screen (debug builds check that it does; the walk stays
 // within the walk square). WebAssembly's loads take only offsets of zero or more, so there a
 // negative one costs an addition: a caller keeps its position above and left of the pixels it
-// reads, as the walk does. A table laid out as the screen is can be read at a position's index.
+// reads, as the walk does.
 constexpr std::ptrdiff_t screen_offset(int DX, int DY) { return DY * screen_width + DX; }
 class screen_position {
  public:
@@ -71,6 +71,14 @@ class screen_position {
     check();
   }
   std::ptrdiff_t index() const { return at_ - &screen[0][0]; }  // row * screen_width + column
+  // A table laid out as the screen is, read at a position: table_distance, worked out once,
+  // is how far the table lies from the screen, so each read is one load from the position.
+  static std::ptrdiff_t table_distance(const uint8_t* table) {
+    return std::ptrdiff_t(reinterpret_cast<uintptr_t>(table) - reinterpret_cast<uintptr_t>(&screen[0][0]));
+  }
+  uint8_t in_table(std::ptrdiff_t distance) const {
+    return *reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(at_) + distance);
+  }
 
  private:
   explicit screen_position(uint8_t* at) : at_(at) { check(); }

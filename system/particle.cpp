@@ -104,6 +104,7 @@ void DO_PARTICLE() {
                          int16_t(launch.OFFSET_Y + CENTRE_Y - 1));
   bool LOST = false;
   draws_dealt = DRAWS.at_hand.draws;
+  const std::ptrdiff_t ESCAPES_AT = screen_position::table_distance(ESCAPES.OUTSIDE + WALKER);
 
   // Each pass: the neighbour test, erase, step, and the escape test or the draw. The pass
   // after a step outside would read the neighbours there and then end by LOST alone: a read
@@ -120,7 +121,7 @@ void DO_PARTICLE() {
     DRAWS.at_hand.bits >>= 2;
     --DRAWS.at_hand.draws;
     CORNER.move(STEP_AT[direction]);
-    if (ESCAPES.OUTSIDE[CORNER.index() + WALKER]) {
+    if (CORNER.in_table(ESCAPES_AT)) {
       LOST = true;
       break;
     }
