@@ -93,6 +93,9 @@ const Outside outside;
   uint8_t* p = &grid[centre + y][centre + x];
   bool lost = false;
   int64_t at_hand = left;
+  // The table's byte for p is this far from p: one load, with no index worked out a step.
+  const std::ptrdiff_t to_outside =
+      std::ptrdiff_t(reinterpret_cast<uintptr_t>(outside.at) - reinterpret_cast<uintptr_t>(&grid[0][0]));
   // All eight neighbours OR-ed and one test. The fastest form we found; stopping at the first
   // set neighbour with || is about a quarter slower, and wider reads over the bytes just
   // stored stall on store forwarding. After a step outside the reads would change nothing,
@@ -111,7 +114,7 @@ const Outside outside;
     bits >>= 2;
     --left;
     p += step_at[direction];
-    if (outside.at[p - &grid[0][0]]) {
+    if (*reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(p) + to_outside)) {
       lost = true;
       break;
     }
