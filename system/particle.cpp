@@ -53,7 +53,7 @@ struct LAUNCH_RING {
 const LAUNCH_RING RING;
 
 // The circle test of every position a walker can reach, laid out as the screen is and read
-// at the walker's own index: OUTSIDE is 1 where OFFSET_X * OFFSET_X + OFFSET_Y * OFFSET_Y
+// at the walker's own position: OUTSIDE is 1 where OFFSET_X * OFFSET_X + OFFSET_Y * OFFSET_Y
 // exceeds RADIUS_SQUARED, worked out once, when the program starts, by that very formula.
 // Its rows end with the last one a walker can stand on, one step below the circle.
 constexpr int ESCAPE_ROWS = CENTRE_Y + 102;
