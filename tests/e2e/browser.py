@@ -308,13 +308,18 @@ class Firefox:
         self.loop = asyncio.new_event_loop()
         asyncio.set_event_loop(self.loop)  # websockets 10 finds its loop this way
         self.next_id = 0
-        url = self._listening(90)
-        self.socket = self._run(self.websockets.connect(url + "/session", max_size=None,
-                                                        ping_interval=None), 30)
-        self.call("session.new", capabilities={"alwaysMatch": {"acceptInsecureCerts": True}})
-        self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
-        self.call("browsingContext.setViewport", context=self.context,
-                  viewport={"width": width, "height": height})
+        self.socket = None
+        try:
+            url = self._listening(90)
+            self.socket = self._run(self.websockets.connect(url + "/session", max_size=None,
+                                                            ping_interval=None), 30)
+            self.call("session.new", capabilities={"alwaysMatch": {"acceptInsecureCerts": True}})
+            self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
+            self.call("browsingContext.setViewport", context=self.context,
+                      viewport={"width": width, "height": height})
+        except BaseException:
+            self.close()  # no test holds this browser yet to close it
+            raise
 
     def _listening(self, timeout):
         deadline = time.monotonic() + timeout
@@ -338,7 +343,8 @@ class Firefox:
         except Exception:
             pass
         try:
-            self._run(self.socket.close(), 5)
+            if self.socket:
+                self._run(self.socket.close(), 5)
         except Exception:
             pass
         try:
