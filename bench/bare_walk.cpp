@@ -68,9 +68,19 @@ struct Ring {
 const Ring ring;
 
 // Right, down, left, up.
-constexpr int step_x[4] = {1, 0, -1, 0};
-constexpr int step_y[4] = {0, 1, 0, -1};
 constexpr std::ptrdiff_t step_at[4] = {1, width, -1, -width};
+
+// 1 where a walker is outside the circle, laid out as the grid is: the circle test is one
+// load at the walker's index, and the loop carries no offsets.
+struct Outside {
+  uint8_t at[(centre + 102) * width];
+  Outside() {
+    for (int y = 0; y < centre + 102; ++y)
+      for (int x = 0; x < width; ++x)
+        at[y * width + x] = (x - centre) * (x - centre) + (y - centre) * (y - centre) > 10000;
+  }
+};
+const Outside outside;
 
 // One particle from its launch to its end; true when it stuck, at offsets (x, y) after
 // steps steps. Always inlined, so that the generator, the draws at hand and the walker stay
@@ -83,14 +93,16 @@ constexpr std::ptrdiff_t step_at[4] = {1, width, -1, -width};
   uint8_t* p = &grid[centre + y][centre + x];
   bool lost = false;
   int64_t at_hand = left;
-  // All eight neighbours OR-ed and one test, which also takes the LOST test: after a step
-  // outside the reads change nothing. The fastest form we found; stopping at the first set
-  // neighbour with || is about a quarter slower, and wider reads over the bytes just stored
-  // stall on store forwarding.
+  // The table's byte for p is this far from p: one load, with no index worked out a step.
+  const std::ptrdiff_t to_outside =
+      std::ptrdiff_t(reinterpret_cast<uintptr_t>(outside.at) - reinterpret_cast<uintptr_t>(&grid[0][0]));
+  // All eight neighbours OR-ed and one test. The fastest form we found; stopping at the first
+  // set neighbour with || is about a quarter slower, and wider reads over the bytes just
+  // stored stall on store forwarding. After a step outside the reads would change nothing,
+  // so the walk ends there and then.
   for (;;) {
-    if ((p[-width - 1] | p[-width] | p[-width + 1] | p[-1] | p[1] | p[width - 1] | p[width] |
-         p[width + 1]) |
-        lost)
+    if (p[-width - 1] | p[-width] | p[-width + 1] | p[-1] | p[1] | p[width - 1] | p[width] |
+        p[width + 1])
       break;
     *p = 0;
     if (left == 0) {
@@ -101,15 +113,16 @@ constexpr std::ptrdiff_t step_at[4] = {1, width, -1, -width};
     unsigned direction = bits & 3;
     bits >>= 2;
     --left;
-    x += step_x[direction];
-    y += step_y[direction];
     p += step_at[direction];
-    if (x * x + y * y > 10000)
+    if (*reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(p) + to_outside)) {
       lost = true;
-    else
-      *p = 1;
+      break;
+    }
+    *p = 1;
   }
   steps = at_hand - left;
+  x = int((p - &grid[0][0]) % width) - centre;
+  y = int((p - &grid[0][0]) / width) - centre;
   if (!lost && steps == 0) *p = 1;  // stuck at launch: drawn, as the program draws it
   return !lost;
 }

@@ -75,7 +75,7 @@ void clock_read(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HU
   } else {
     timespec ts;
     // The browser has no coarse clock: its build forces web/coarse_clock.h in, which makes this
-    // the wall clock there.
+    // the wall clock as of the page's last tick of drawing work.
     clock_gettime(CLOCK_REALTIME_COARSE, &ts);
     now = clock_convert(ts.tv_sec, static_cast<int32_t>(ts.tv_nsec));
   }

@@ -50,8 +50,10 @@ struct random_stream {
     }
     return static_cast<uint16_t>(m >> 64);
   }
-  // A fresh block of draws below 4, once those at hand are used up.
-  void refill() {
+  // A fresh block of draws below 4, once those at hand are used up. Always inline: called
+  // out of line from a cold path, as clang leaves it, it is given the stream's address, and a
+  // stream whose address a call was given lives in memory, draws and all, for the whole walk.
+  [[gnu::always_inline]] void refill() {
     if (scripted) [[unlikely]]
       at_hand = random_scripted_block();
     else

@@ -56,7 +56,9 @@ inline void PUTPIXEL(int16_t X, int16_t Y, uint16_t PIXEL) {
 // eight sums; from a position they are eight loads with the offset in the instruction. There
 // is no bounds test: a position is made only for a pixel on the screen, and the caller keeps
 // what it reads and writes on the screen (debug builds check that it does; the walk stays
-// within the walk square).
+// within the walk square). WebAssembly's loads take only offsets of zero or more, so there a
+// negative one costs an addition: a caller keeps its position above and left of the pixels it
+// reads, as the walk does.
 constexpr std::ptrdiff_t screen_offset(int DX, int DY) { return DY * screen_width + DX; }
 class screen_position {
  public:
@@ -66,10 +68,18 @@ class screen_position {
     at_ += offset;
     check();
   }
+  std::ptrdiff_t index() const { return at_ - &screen[0][0]; }  // row * screen_width + column
+  // A table laid out as the screen is, read at a position: table_distance, worked out once,
+  // is how far the table lies from the screen, so each read is one load from the position.
+  static std::ptrdiff_t table_distance(const uint8_t* table) {
+    return std::ptrdiff_t(reinterpret_cast<uintptr_t>(table) - reinterpret_cast<uintptr_t>(&screen[0][0]));
+  }
+  uint8_t in_table(std::ptrdiff_t distance) const {
+    return *reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(at_) + distance);
+  }
 
  private:
   explicit screen_position(uint8_t* at) : at_(at) { check(); }
-  std::ptrdiff_t index() const { return at_ - &screen[0][0]; }
   void check() const { assert(index() >= 0 && index() < screen_width * screen_height); }
   uint8_t* at_;
   friend uint16_t GETPIXEL(screen_position AT);

@@ -60,9 +60,8 @@ void terminal_presenter::draw_latest() {
     latest_waiting_ = true;
   }
   if (!latest_waiting_) return;
-  bool cut = false;  // the terminal was given part of a frame that is now dropped
   if (repaint_) {
-    cut = sent_ > 0 && sent_ < out_.size();
+    if (sent_ > 0 && sent_ < out_.size()) cut_open_ = true;  // part of a frame, now dropped
     drop_output();
   }
   if (sent_ < out_.size()) return;  // the terminal has not taken the last frame yet
@@ -71,13 +70,14 @@ void terminal_presenter::draw_latest() {
   last_draw_ns_ = now;
   latest_waiting_ = false;
   drop_output();  // keeps its capacity: no allocation once the first full frame was built
-  encode(*latest_, repaint_, cut, out_);
+  encode(*latest_, repaint_, repaint_ && cut_open_, out_);
   repaint_ = false;
   flush();
 }
 
 void terminal_presenter::flush() {
   sent_ += send(out_.data() + sent_, out_.size() - sent_);
+  if (sent_ > 0) cut_open_ = false;  // the frame's first bytes close what the cut left open
   if (lost()) drop_output();
 }
 

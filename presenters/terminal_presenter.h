@@ -42,5 +42,8 @@ class terminal_presenter : public presenter {
   std::string out_;
   size_t sent_ = 0;
   bool repaint_ = true;
+  // A frame was cut and the terminal has not yet taken the first bytes of the one that closes
+  // what it left open: a second cut before then must close it still.
+  bool cut_open_ = false;
   int64_t last_draw_ns_ = 0;
 };

@@ -6,7 +6,9 @@
 // walker keeps its screen position and moves it by a table of four steps, so its nine pixel
 // calls a pass are single bytes at constant offsets; the direction comes from a table, not
 // from a branch that a random draw would mispredict three times in four; the launch point
-// comes from a table, not from libm.
+// and the circle test come from tables, not from libm and two squares. The loop carries only
+// the position and the draws: the fewer live values, the fewer that a compiler with few
+// registers (a browser's WebAssembly engine) spills to memory.
 #include "system/particle.h"
 
 #include <cmath>
@@ -29,6 +31,9 @@ static_assert(CENTRE_Y - 102 >= walk_square_top && CENTRE_Y + 102 < walk_square_
 namespace {
 constexpr double CONVERT = std::numbers::pi / 180;
 int64_t steps_taken = 0;  // every step of every walk: one draw below 4 each
+// The draws below 4 handed to the particle walking, those it had at hand included: counted
+// in memory, where only the refill, once per block, touches it, and not in the step loop.
+int64_t draws_dealt = 0;
 
 // The launch point of every whole degree, from the same sine, cosine and truncation toward
 // zero that a launch would work out (-49.9 gives -49), once, when the program starts.
@@ -47,69 +52,94 @@ struct LAUNCH_RING {
 };
 const LAUNCH_RING RING;
 
-// Draws 0 to 3: right, down, left, up; on the screen, and as a move of the walker's position.
-constexpr int STEP_X[4] = {1, 0, -1, 0};
-constexpr int STEP_Y[4] = {0, 1, 0, -1};
+// The circle test of every position a walker can reach, laid out as the screen is and read
+// at the walker's own position: OUTSIDE is 1 where OFFSET_X * OFFSET_X + OFFSET_Y * OFFSET_Y
+// exceeds RADIUS_SQUARED, worked out once, when the program starts, by that very formula.
+// Its rows end with the last one a walker can stand on, one step below the circle.
+constexpr int ESCAPE_ROWS = CENTRE_Y + 102;
+struct ESCAPE_TABLE {
+  uint8_t OUTSIDE[ESCAPE_ROWS * screen_width];
+  ESCAPE_TABLE() {
+    for (int Y = 0; Y < ESCAPE_ROWS; ++Y)
+      for (int X = 0; X < screen_width; ++X) {
+        int OFFSET_X = X - CENTRE_X, OFFSET_Y = Y - CENTRE_Y;
+        OUTSIDE[screen_offset(X, Y)] = OFFSET_X * OFFSET_X + OFFSET_Y * OFFSET_Y > RADIUS_SQUARED;
+      }
+  }
+};
+const ESCAPE_TABLE ESCAPES;
+
+// Draws 0 to 3: right, down, left, up, as a move of the walker's position on the screen.
 constexpr std::ptrdiff_t STEP_AT[4] = {screen_offset(1, 0), screen_offset(0, 1),
                                        screen_offset(-1, 0), screen_offset(0, -1)};
+
+// The walker is kept by its top-left neighbour, CORNER: the walker itself and its eight
+// neighbours then all lie at offsets of zero or more from it (see screen_position).
+constexpr std::ptrdiff_t WALKER = screen_offset(1, 1);
 
 // The eight neighbours, all read and OR-ed, then one test: a read changes nothing, so this
 // decides exactly as stopping at the first set one would, and it is one branch the predictor
 // gets right instead of eight. The walker never stands on a set pixel, and the pixel it has
 // just left was erased, so any set neighbour is the aggregate.
-inline bool TOUCHES_AGGREGATE(screen_position AT) {
-  return (GETPIXEL(AT.near(screen_offset(-1, -1))) | GETPIXEL(AT.near(screen_offset(0, -1))) |
-          GETPIXEL(AT.near(screen_offset(1, -1))) | GETPIXEL(AT.near(screen_offset(-1, 0))) |
-          GETPIXEL(AT.near(screen_offset(1, 0))) | GETPIXEL(AT.near(screen_offset(-1, 1))) |
-          GETPIXEL(AT.near(screen_offset(0, 1))) | GETPIXEL(AT.near(screen_offset(1, 1)))) != 0;
+inline bool TOUCHES_AGGREGATE(screen_position CORNER) {
+  return (GETPIXEL(CORNER.near(screen_offset(0, 0))) | GETPIXEL(CORNER.near(screen_offset(1, 0))) |
+          GETPIXEL(CORNER.near(screen_offset(2, 0))) | GETPIXEL(CORNER.near(screen_offset(0, 1))) |
+          GETPIXEL(CORNER.near(screen_offset(2, 1))) | GETPIXEL(CORNER.near(screen_offset(0, 2))) |
+          GETPIXEL(CORNER.near(screen_offset(1, 2))) | GETPIXEL(CORNER.near(screen_offset(2, 2)))) != 0;
 }
 }  // namespace
 
 void DO_PARTICLE() {
-  random_stream DRAWS = random_take();  // kept in registers while walking
+  // The draws, kept in registers while walking. They are copied member by member from the
+  // stream taken: in WebAssembly a struct this size comes back from a call through memory,
+  // into DRAWS itself if it were initialised from the call, and the walk would then load and
+  // store its draws in that memory at every step.
+  const random_stream TAKEN = random_take();
+  random_stream DRAWS{TAKEN.s0, TAKEN.s1, TAKEN.s2, TAKEN.s3, {TAKEN.at_hand.bits, TAKEN.at_hand.draws},
+                      TAKEN.scripted};
   LAUNCH_POINT launch = RING.AT[DRAWS.below(360)];
-  // Plain ints for the walk's arithmetic: its values lie between -101 and 10201, where
-  // 16-bit arithmetic gives the same results. The offsets are kept for the circle test and
-  // the plotter; AT is the same place on the screen, (OFFSET_X + 150, OFFSET_Y + 150).
-  int OFFSET_X = launch.OFFSET_X;
-  int OFFSET_Y = launch.OFFSET_Y;
-  screen_position AT(int16_t(OFFSET_X + CENTRE_X), int16_t(OFFSET_Y + CENTRE_Y));
+  // The walker at (OFFSET_X + 150, OFFSET_Y + 150), kept by its top-left neighbour; the
+  // offsets are worked out from it again when the plotter needs them.
+  screen_position CORNER(int16_t(launch.OFFSET_X + CENTRE_X - 1),
+                         int16_t(launch.OFFSET_Y + CENTRE_Y - 1));
   bool LOST = false;
+  draws_dealt = DRAWS.at_hand.draws;
+  const std::ptrdiff_t ESCAPES_AT = screen_position::table_distance(ESCAPES.OUTSIDE + WALKER);
 
-  int64_t draws_at_hand = DRAWS.at_hand.draws;  // plus each block; what is left was not walked
-
-  // Each pass: the neighbour test, the LOST test, erase, step, and the escape test or the
-  // draw. The two tests at the top are one branch: after a step outside, the neighbours read
-  // there change nothing, and LOST alone decides the outcome.
+  // Each pass: the neighbour test, erase, step, and the escape test or the draw. The pass
+  // after a step outside would read the neighbours there and then end by LOST alone: a read
+  // changes nothing, so the walk ends at once, and LOST is no value the loop carries.
   for (;;) {
-    if (TOUCHES_AGGREGATE(AT) | LOST) break;
-    PUTPIXEL(AT, 0);
+    if (TOUCHES_AGGREGATE(CORNER)) break;
+    PUTPIXEL(CORNER.near(WALKER), 0);
     if (DRAWS.at_hand.draws == 0) [[unlikely]] {
       DRAWS.refill();
-      draws_at_hand += DRAWS.at_hand.draws;
+      draws_dealt += DRAWS.at_hand.draws;
       frame_spend(2 * DRAWS.at_hand.draws);  // the pixels drawn for these draws, roughly
     }
     unsigned direction = DRAWS.at_hand.bits & 3;
     DRAWS.at_hand.bits >>= 2;
     --DRAWS.at_hand.draws;
-    OFFSET_X += STEP_X[direction];
-    OFFSET_Y += STEP_Y[direction];
-    AT.move(STEP_AT[direction]);
-    if (OFFSET_X * OFFSET_X + OFFSET_Y * OFFSET_Y > RADIUS_SQUARED)
+    CORNER.move(STEP_AT[direction]);
+    if (CORNER.in_table(ESCAPES_AT)) {
       LOST = true;
-    else
-      PUTPIXEL(AT, 1);
+      break;
+    }
+    PUTPIXEL(CORNER.near(WALKER), 1);
   }
-  int64_t steps = draws_at_hand - DRAWS.at_hand.draws;
+  int64_t steps = draws_dealt - DRAWS.at_hand.draws;
   DRAWS.give_back();
   steps_taken += steps;
 
   if (!LOST) {
+    screen_position AT = CORNER.near(WALKER);
     // A particle that touches the aggregate where it was launched has taken no step and so
     // was never drawn; draw it, so that the screen shows every square the plotter gets.
     if (steps == 0) PUTPIXEL(AT, 1);
     HELD += 1;
-    if (PLOTTER == 'Y') PLOT_POINT(int16_t(OFFSET_X), int16_t(OFFSET_Y));
+    if (PLOTTER == 'Y')
+      PLOT_POINT(int16_t(AT.index() % screen_width - CENTRE_X),
+                 int16_t(AT.index() / screen_width - CENTRE_Y));
   }
   PARTICLES += 1;
 }

@@ -149,6 +149,30 @@ TEST_F(Pacing, AResizeOrAContinueDrawsInFullAtOnceDroppingTheRestOfACutFrame) {
   }
 }
 
+// Two resizes while the terminal takes nothing: the frame drawn for the second must still say
+// that the terminal holds a cut frame, since the first repaint, which said so, never reached it.
+TEST_F(Pacing, ACutFrameIsClosedEvenWhenTheRepaintAfterItIsDroppedUnsent) {
+  show(1);
+  between(SIZE_MAX, 100 * ms);
+  const size_t frame_2_at = terminal.received.size();
+  terminal.room = 40;
+  show(2);
+  between(0);
+  terminal.resized = true;
+  between(0, 1 * ms);
+  terminal.resized = true;
+  between(0, 1 * ms);
+  ASSERT_EQ(presenter.drawn.size(), 4u);
+  EXPECT_EQ(presenter.drawn[2], "<2RC>");
+  EXPECT_EQ(presenter.drawn[3], "<2RC>");
+  between(SIZE_MAX);
+  EXPECT_EQ(terminal.received.substr(frame_2_at + 40, 5), "<2RC>");
+  // Once that frame reached the terminal, a later repaint has nothing left open to close.
+  terminal.resized = true;
+  between(SIZE_MAX, 1 * ms);
+  EXPECT_EQ(presenter.drawn.back(), "<2R>");
+}
+
 TEST_F(Pacing, ALostTerminalIsSentNothingAndSaysSo) {
   show(1);
   terminal.gone = true;

@@ -14,7 +14,7 @@ class canvas_presenter final : public presenter {
     if (opened_) page_close_screen();
   }
   bool open() override { return opened_ = page_open_screen(); }
-  void show(const snapshot& frame) override { page_show_screen(&frame.pixels[0][0]); }
+  void show(const snapshot& frame) override { page_show_screen(&frame.pixels[0][0], frame.top_text); }
 
  private:
   bool opened_ = false;

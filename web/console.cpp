@@ -88,9 +88,11 @@ void console_write(std::string_view TEXT) {
 // never ends, so this always gives a line.
 bool console_readln_first(char& FIRST) {
   std::string line;
+  page_reading_line(true);
   for (;;) {
     int key = page_next_key();
     if (key == '\n') {
+      page_reading_line(false);
       FIRST = line.empty() ? '\0' : line[0];
       console_write("\n");
       return true;

@@ -5,6 +5,8 @@
 
 #include <emscripten.h>
 
+#include "web/coarse_clock.h"
+
 EM_JS(void, page_show_console_js, (const uint8_t* pixels, const char* text, size_t size), {
   mirvanePage.showConsole(HEAPU8.subarray(pixels, pixels + 640 * 200), UTF8ToString(text, size));
 });
@@ -13,26 +15,42 @@ void page_show_console(const uint8_t* pixels, const char* text, size_t text_size
 }
 
 EM_ASYNC_JS(int, page_next_key_js, (), { return await mirvanePage.nextKey(); });
-int page_next_key() { return page_next_key_js(); }
+// The browser ran meanwhile: the coarse clock's reading is old.
+int page_next_key() {
+  int key = page_next_key_js();
+  coarse_clock_forget();
+  return key;
+}
+
+EM_JS(void, page_reading_line_js, (int reading), { mirvanePage.readingLine(reading != 0); });
+void page_reading_line(bool reading) { page_reading_line_js(reading ? 1 : 0); }
 
 EM_JS(int, page_open_screen_js, (), { return mirvanePage.openScreen() ? 1 : 0; });
 bool page_open_screen() { return page_open_screen_js() != 0; }
 
-EM_JS(void, page_show_screen_js, (const uint8_t* pixels), {
-  mirvanePage.showScreen(HEAPU8.subarray(pixels, pixels + 640 * 480));
+// The status line's text goes over as an address: the page reads it only when asked to.
+EM_JS(void, page_show_screen_js, (const uint8_t* pixels, const char* top_text), {
+  mirvanePage.showScreen(HEAPU8.subarray(pixels, pixels + 640 * 480), top_text);
 });
-void page_show_screen(const uint8_t* pixels) { page_show_screen_js(pixels); }
+void page_show_screen(const uint8_t* pixels, const char* top_text) {
+  page_show_screen_js(pixels, top_text);
+}
 
 EM_JS(void, page_close_screen_js, (), { mirvanePage.closeScreen(); });
 void page_close_screen() { page_close_screen_js(); }
 
 EM_ASYNC_JS(void, page_yield_js, (), { await mirvanePage.turn(); });
-void page_yield() { page_yield_js(); }
+void page_yield() {
+  page_yield_js();
+  coarse_clock_forget();
+}
 
-EM_JS(void, page_show_sheet_js, (const char* svg, size_t size), {
-  mirvanePage.showSheet(UTF8ToString(svg, size));
+EM_JS(void, page_show_sheet_js, (const char* svg, size_t size, size_t squares), {
+  mirvanePage.showSheet(UTF8ToString(svg, size), squares);
 });
-void page_show_sheet(const char* svg, size_t size) { page_show_sheet_js(svg, size); }
+void page_show_sheet(const char* svg, size_t size, size_t squares) {
+  page_show_sheet_js(svg, size, squares);
+}
 
 EM_JS(void, page_open_sheet_js, (), { mirvanePage.openSheet(); });
 void page_open_sheet() { page_open_sheet_js(); }

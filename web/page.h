@@ -10,12 +10,17 @@ void page_show_console(const uint8_t* pixels, const char* text, size_t text_size
 // The next key typed on the page, waiting for it (the browser runs meanwhile): a printable
 // character, 10 for Enter, 8 for Backspace, 0 for any other key.
 int page_next_key();
+// A line is being read, or no longer: meanwhile the page offers its answer buttons and has
+// the question (the text screen's last line) announced.
+void page_reading_line(bool reading);
 // The graphics screen's canvas: false when the page has none or it gives no 2D context.
 bool page_open_screen();
-void page_show_screen(const uint8_t* pixels);
+// The pixels, and the status line's text for whoever asks the page to read it out.
+void page_show_screen(const uint8_t* pixels, const char* top_text);
 void page_close_screen();
 // Hands the browser one turn of its event loop (rendering, input), at once, without a timer.
 void page_yield();
-// The plotter's sheet beside the screen, as an SVG document; shown with the first line sent.
-void page_show_sheet(const char* svg, size_t size);
+// The plotter's sheet beside the screen, as an SVG document, and the number of squares on
+// it, for its description; shown with the first line sent.
+void page_show_sheet(const char* svg, size_t size, size_t squares);
 void page_open_sheet();

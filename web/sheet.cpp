@@ -58,7 +58,7 @@ void sheet_refresh(bool now) {
   lines_shown = lines.size();
   std::string svg;
   write_svg(lines, units_per_mm, svg);
-  page_show_sheet(svg.data(), svg.size());
+  page_show_sheet(svg.data(), svg.size(), lines.size() / 4);  // four distinct lines a square
 }
 
 // The saves, for the page's buttons: 0 the stream as sent, 1 the sheet as SVG, 2 the stream

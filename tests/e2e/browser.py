@@ -152,10 +152,34 @@ class Chromium:
         for c in text:
             if c == "\n":
                 params = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13}
+            elif c == "\b":
+                params = {"key": "Backspace", "code": "Backspace", "windowsVirtualKeyCode": 8}
             else:
                 params = {"key": c, "text": c}
             self.call("Input.dispatchKeyEvent", session=True, type="keyDown", **params)
             self.call("Input.dispatchKeyEvent", session=True, type="keyUp", **params)
+
+    def emulate_phone(self, width, height, scale):
+        """A touch screen of width x height CSS pixels, `scale` device pixels to one: touch
+        events only, as a phone gives them."""
+        self.call("Emulation.setDeviceMetricsOverride", session=True, width=width, height=height,
+                  deviceScaleFactor=scale, mobile=True)
+        self.call("Emulation.setTouchEmulationEnabled", session=True, enabled=True,
+                  maxTouchPoints=5)
+
+    def tap(self, element_id):
+        """A finger on the middle of the element and off again."""
+        x, y = self.evaluate("(() => { const r = document.getElementById('%s')"
+                             ".getBoundingClientRect(); return [r.x + r.width / 2, "
+                             "r.y + r.height / 2]; })()" % element_id)
+        self.call("Input.dispatchTouchEvent", session=True, type="touchStart",
+                  touchPoints=[{"x": x, "y": y}])
+        self.call("Input.dispatchTouchEvent", session=True, type="touchEnd", touchPoints=[])
+
+    def accessible_names(self):
+        """(role, name) of every node of the page's accessibility tree."""
+        nodes = self.call("Accessibility.getFullAXTree", session=True)["nodes"]
+        return [(n.get("role", {}).get("value"), n.get("name", {}).get("value")) for n in nodes]
 
     def screenshot(self, element_id):
         """The element's pixels as (width, height, rows of 0xRRGGBB), at the page's scale 1."""
@@ -237,3 +261,176 @@ def firefox_screenshot(url, width=1024, height=768, timeout=90):
             return f.read()
     finally:
         shutil.rmtree(profile, ignore_errors=True)
+
+
+def websockets_module():
+    """python3-websockets, Debian's package: also for a python3 of another installation."""
+    try:
+        import websockets
+    except ImportError:
+        import sys
+        sys.path.append("/usr/lib/python3/dist-packages")
+        import websockets
+    return websockets
+
+
+class Firefox:
+    """One headless firefox-esr with a fresh profile, driven over its built-in WebDriver BiDi
+    remote protocol (a WebSocket on a port of the loopback interface); the same calls as
+    Chromium's above."""
+
+    def __init__(self, width=1600, height=1000):
+        import asyncio
+        self.websockets = websockets_module()
+        self.profile = tempfile.mkdtemp(prefix="mirvane-firefox-")
+        self.downloads = os.path.join(self.profile, "downloads")
+        os.mkdir(self.downloads)
+        with open(os.path.join(self.profile, "user.js"), "w") as prefs:
+            prefs.write(FIREFOX_QUIET)
+            # Saves go straight to the profile's folder, asking nobody.
+            prefs.write('user_pref("browser.download.folderList", 2);\n'
+                        'user_pref("browser.download.dir", "%s");\n'
+                        'user_pref("browser.download.useDownloadDir", true);\n'
+                        'user_pref("browser.download.always_ask_before_handling_new_types", false);\n'
+                        'user_pref("browser.download.start_downloads_in_tmp_dir", false);\n'
+                        'user_pref("browser.helperApps.neverAsk.saveToDisk", '
+                        '"text/plain,image/svg+xml,application/vnd.hp-hpgl");\n'
+                        'user_pref("remote.active-protocols", 2);\n' % self.downloads)
+        env = dict(os.environ, MOZ_HEADLESS="1")
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.log = open(os.path.join(self.profile, "firefox.log"), "w+")
+        # Port 0: firefox takes a free one and names it on its standard error.
+        self.process = subprocess.Popen(
+            [firefox_path(), "--headless", "--no-remote", "--profile", self.profile,
+             "--remote-debugging-port=0", "--window-size=%d,%d" % (width, height), "about:blank"],
+            env=env, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
+        self.loop = asyncio.new_event_loop()
+        asyncio.set_event_loop(self.loop)  # websockets 10 finds its loop this way
+        self.next_id = 0
+        self.socket = None
+        try:
+            url = self._listening(90)
+            self.socket = self._run(self.websockets.connect(url + "/session", max_size=None,
+                                                            ping_interval=None), 30)
+            self.call("session.new", capabilities={"alwaysMatch": {"acceptInsecureCerts": True}})
+            self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
+            self.call("browsingContext.setViewport", context=self.context,
+                      viewport={"width": width, "height": height})
+        except BaseException:
+            self.close()  # no test holds this browser yet to close it
+            raise
+
+    def _listening(self, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.log.seek(0)
+            found = re.search(r"WebDriver BiDi listening on (ws://[0-9.:]+)", self.log.read())
+            if found:
+                return found.group(1)
+            if self.process.poll() is not None:
+                raise EOFError("firefox ended before it listened")
+            time.sleep(0.1)
+        raise TimeoutError("firefox never listened")
+
+    def _run(self, awaitable, timeout):
+        import asyncio
+        return self.loop.run_until_complete(asyncio.wait_for(awaitable, timeout))
+
+    def close(self):
+        try:
+            self.call("browser.close", timeout=5)
+        except Exception:
+            pass
+        try:
+            if self.socket:
+                self._run(self.socket.close(), 5)
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.loop.close()
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def call(self, method, timeout=30, **params):
+        self.next_id += 1
+        self._run(self.socket.send(json.dumps({"id": self.next_id, "method": method,
+                                               "params": params})), timeout)
+        deadline = time.monotonic() + timeout
+        while True:
+            answer = json.loads(self._run(self.socket.recv(), max(0.1, deadline - time.monotonic())))
+            if answer.get("id") == self.next_id:
+                if answer.get("type") == "error" or "error" in answer:
+                    raise RuntimeError("%s: %s %s" % (method, answer.get("error"), answer.get("message")))
+                return answer.get("result", {})
+
+    def evaluate(self, expression):
+        result = self.call("script.evaluate", expression=expression, awaitPromise=True,
+                           target={"context": self.context}, resultOwnership="none")
+        if result.get("type") == "exception":
+            raise RuntimeError(result["exceptionDetails"])
+        return from_remote(result["result"])
+
+    def before_load(self, script):
+        self.call("script.addPreloadScript", functionDeclaration="() => {%s}" % script)
+
+    def open(self, url):
+        self.call("browsingContext.navigate", context=self.context, url=url, wait="complete")
+
+    def wait_for(self, expression, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            time.sleep(0.05)
+        raise TimeoutError("never true: " + expression)
+
+    def type(self, text):
+        keys = []
+        for c in text:
+            value = "\ue007" if c == "\n" else "\ue003" if c == "\b" else c
+            keys += [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]
+        self.call("input.performActions", context=self.context,
+                  actions=[{"type": "key", "id": "keyboard", "actions": keys}])
+
+    def screenshot(self, element_id):
+        """The element's pixels as (width, height, rows of 0xRRGGBB), at the page's scale 1."""
+        box = self.evaluate("(() => { const r = document.getElementById('%s')"
+                            ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()"
+                            % element_id)
+        shot = self.call("browsingContext.captureScreenshot", context=self.context,
+                         clip={"type": "box", "x": box[0], "y": box[1], "width": box[2],
+                               "height": box[3]})
+        return decode_png(base64.b64decode(shot["data"]))
+
+    def downloaded(self, name, timeout=20):
+        path = os.path.join(self.downloads, name)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(path) and not os.path.exists(path + ".part"):
+                with open(path, "rb") as f:
+                    data = f.read()
+                if data or time.monotonic() > deadline - timeout + 1:
+                    return data
+            time.sleep(0.05)
+        raise TimeoutError("no download " + name)
+
+
+def from_remote(value):
+    """A WebDriver BiDi remote value as the Python value it stands for."""
+    kind = value.get("type")
+    if kind in ("undefined", "null"):
+        return None
+    if kind == "array":
+        return [from_remote(v) for v in value.get("value", [])]
+    if kind == "object":
+        return {k if isinstance(k, str) else from_remote(k): from_remote(v)
+                for k, v in value.get("value", [])}
+    if kind == "number" and isinstance(value.get("value"), str):
+        return float(value["value"])  # NaN, Infinity, -0
+    return value.get("value")

@@ -1,6 +1,8 @@
 """The browser build (build/web/mirvane.html, `make web`) in real browsers: headless chromium
-through the DevTools protocol, and firefox-esr's headless screenshot. The page is opened from
-disk, the dialogue typed as keys, and what it shows read back from screenshots in the 8x8 font."""
+through the DevTools protocol and firefox-esr through WebDriver BiDi, the same cases in both,
+and firefox-esr's headless screenshot. The page is opened from disk, the dialogue typed as keys
+(or tapped, on an emulated phone), and what it shows read back from screenshots in the 8x8
+font and from the accessibility tree."""
 import os
 import re
 import subprocess
@@ -63,10 +65,12 @@ def connected(pixels, start):
     return seen == pixels
 
 
-class Chromium(unittest.TestCase):
+class Cases:
+    """What either browser must show; `make_browser` gives the browser."""
+
     def setUp(self):
         self.assertTrue(os.path.exists(browser.PAGE), "build the page first: make web")
-        self.browser = browser.Chromium(width=2000, height=1250)
+        self.browser = self.make_browser(width=2000, height=1250)
         self.addCleanup(self.browser.close)
 
     def start(self):
@@ -79,6 +83,8 @@ class Chromium(unittest.TestCase):
                          "\n".join(BANNER))
         self.assertEqual(console_lines(self.browser, 5), SHOWN)
         self.assertEqual(self.browser.evaluate("location.protocol"), "file:")
+        # The page has taken the focus: keys typed at once go to the program.
+        self.assertEqual(self.browser.evaluate("document.activeElement.id"), "console")
 
     def test_an_answer_that_is_neither_asks_again(self):
         self.start()
@@ -156,7 +162,134 @@ class Chromium(unittest.TestCase):
         self.assertTrue(self.browser.evaluate("document.getElementById('screen').hidden"))
 
 
-class Firefox(unittest.TestCase):
+    def test_backspace_takes_the_character_back_from_the_answer(self):
+        # Not only from the screen: the line read is "n", and the run starts.
+        self.start()
+        self.browser.type("x\bn\n")
+        self.browser.wait_for("!document.getElementById('screen').hidden")
+        self.assertEqual(self.browser.evaluate("document.getElementById('console').textContent"),
+                         "\n".join(BANNER[:3] + ["Plotter (Y/N)n"]))
+        self.browser.type(" ")
+        self.assertEqual(self.browser.wait_for(END, timeout=10), "The run has ended (exit code 0)")
+
+    def test_the_text_screen_scrolls_once_its_25_lines_are_full(self):
+        # 30 wrong answers: 3 banner lines and 31 prompts written, the last 25 lines shown.
+        self.start()
+        self.browser.type("x\n" * 30)
+        shown = ["Plotter (Y/N)x"] * 24 + ["Plotter (Y/N)"]
+        self.browser.wait_for("document.getElementById('console').textContent == %r" % "\n".join(shown))
+        self.assertEqual(console_lines(self.browser, 25), ["Plotter (Y/N)x"] * 24 + ["Plotter (Y/N)_"])
+
+
+class Chromium(Cases, unittest.TestCase):
+    make_browser = browser.Chromium
+
+
+class Firefox(Cases, unittest.TestCase):
+    make_browser = browser.Firefox
+
+
+# The screen canvas's pixels as the page holds them: width, height and the colours (0xRRGGBB).
+CANVAS_PIXELS = """(() => {
+  const c = document.getElementById('screen'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const out = [];
+  for (let i = 0; i < d.length; i += 4) out.push(d[i] << 16 | d[i + 1] << 8 | d[i + 2]);
+  return [c.width, c.height, out];
+})()"""
+FITS = ("document.documentElement.scrollWidth <= document.documentElement.clientWidth && "
+        "[...document.querySelectorAll('canvas:not([hidden]), #sheet:not([hidden])')].every("
+        "e => e.getBoundingClientRect().right <= document.documentElement.clientWidth)")
+
+
+class ChromiumPhone(unittest.TestCase):
+    """An emulated phone: touch events only, no key at all."""
+
+    def phone(self, width, height, scale):
+        self.assertTrue(os.path.exists(browser.PAGE), "build the page first: make web")
+        b = browser.Chromium(width=1200, height=1000)
+        self.addCleanup(b.close)
+        b.emulate_phone(width, height, scale)
+        b.open(browser.page_url())
+        b.wait_for("document.getElementById('console').textContent.endsWith('(Y/N)')")
+        return b
+
+    def saved_squares(self, b):
+        b.evaluate("document.getElementById('save-stream').click()")
+        return squares_of(b.downloaded("mirvane-stream.txt"))
+
+    def test_the_question_answered_by_touch_and_a_tap_on_the_picture_ends_the_run(self):
+        b = self.phone(390, 844, 3)
+        self.assertTrue(b.evaluate(FITS))
+        # The question is asked: in the accessibility tree, read out, and its two buttons large
+        # enough for a finger.
+        self.assertIn(("StaticText", "\n".join(BANNER)), b.accessible_names())
+        self.assertEqual(b.wait_for("document.getElementById('said').textContent"), "Plotter (Y/N)")
+        self.assertEqual(b.evaluate("[...document.querySelectorAll('#answers button')].map(e => "
+                                    "{ const r = e.getBoundingClientRect(); return [e.textContent, "
+                                    "r.width >= 44 && r.height >= 44]; })"), [["Y", True], ["N", True]])
+        b.tap("answer-y")
+        b.wait_for("mirvanePage.sheetSvg.length > 0")
+        time.sleep(0.4)
+        # The picture fills the width and the sheet is below it; turned sideways, it fits again.
+        self.assertTrue(b.evaluate(FITS))
+        self.assertTrue(b.evaluate("document.getElementById('answers').hidden"))
+        self.assertGreaterEqual(b.evaluate("document.getElementById('sheet').getBoundingClientRect().top"),
+                                b.evaluate("document.getElementById('screen').getBoundingClientRect().bottom"))
+        self.assertGreater(scale_of(b, "screen"), 0.5)
+        b.emulate_phone(844, 390, 3)
+        b.wait_for(FITS)
+        b.tap("screen")
+        self.assertEqual(b.wait_for(END, timeout=10), "The run has ended (exit code 0)")
+        # Every pixel of the aggregate is there, in the screen's colours, as the sheet has it.
+        width, height, pixels = b.evaluate(CANVAS_PIXELS)
+        self.assertEqual((width, height), (640, 480))
+        aggregate = {(i % 640, i // 640) for i, c in enumerate(pixels) if i >= 640 * 9 and c != BLACK}
+        self.assertEqual({pixels[x + 640 * y] for x, y in aggregate}, {BLUE})
+        self.assertEqual(self.saved_squares(b), aggregate)
+
+    def test_a_screen_of_few_device_pixels_shows_every_branch(self):
+        # 320 CSS pixels, one device pixel each: the screen is shrunk, and each of its pixels
+        # shows the highest colour of those it covers, so no branch of the aggregate is lost.
+        b = self.phone(320, 640, 1)
+        self.assertTrue(b.evaluate(FITS))
+        b.tap("answer-y")
+        b.wait_for("mirvanePage.sheetSvg.length > 0")
+        time.sleep(0.4)
+        b.tap("screen")
+        self.assertEqual(b.wait_for(END, timeout=10), "The run has ended (exit code 0)")
+        self.assertTrue(b.evaluate(FITS))
+        width, height, pixels = b.evaluate(CANVAS_PIXELS)
+        self.assertLess(width, 640)
+        self.assertEqual(height, 480 * width // 640)
+        # Pixel x of the shrunk screen covers columns x * 640 // width up to the next one's.
+        column = {sx: x for x in range(width) for sx in range(x * 640 // width, (x + 1) * 640 // width)}
+        row = {sy: y for y in range(height) for sy in range(y * 480 // height, (y + 1) * 480 // height)}
+        covered = {(column[x], row[y]) for x, y in self.saved_squares(b)}
+        # Below the rows that hold some of the status line's white text:
+        first_row = row[8] + 1
+        shown = {(i % width, i // width): c for i, c in enumerate(pixels)
+                 if i >= width * first_row and c != BLACK}
+        self.assertEqual(set(shown.values()), {BLUE})
+        self.assertEqual(set(shown), {p for p in covered if p[1] >= first_row})
+
+    def test_the_status_line_is_read_out_when_asked_and_the_sheet_is_described(self):
+        b = self.phone(390, 844, 3)
+        b.tap("answer-y")
+        b.wait_for("mirvanePage.sheetSvg.length > 0")
+        # Read out only when asked: the live region still holds the question until then.
+        self.assertEqual(b.evaluate("document.getElementById('said').textContent"), "Plotter (Y/N)")
+        b.evaluate("document.getElementById('read-status').click()")
+        self.assertRegex(b.wait_for("document.getElementById('said').textContent != 'Plotter (Y/N)' && "
+                                    "document.getElementById('said').textContent"), STATUS)
+        b.tap("screen")
+        self.assertEqual(b.wait_for(END, timeout=10), "The run has ended (exit code 0)")
+        self.assertIn("status", [role for role, _ in b.accessible_names()])  # the end line, announced
+        label = b.evaluate("document.getElementById('sheet-view').getAttribute('aria-label')")
+        self.assertRegex(label, r"^The plotter's sheet, [\d.]+ mm by [\d.]+ mm, (\d+) squares$")
+        self.assertEqual(int(re.search(r"(\d+) squares", label).group(1)), len(self.saved_squares(b)))
+
+
+class FirefoxScreenshot(unittest.TestCase):
     def test_opens_from_disk_with_the_banner_and_the_prompt(self):
         self.assertTrue(os.path.exists(browser.PAGE), "build the page first: make web")
         width, height, shot = browser.decode_png(browser.firefox_screenshot(browser.page_url()))
