@@ -24,11 +24,15 @@ set(MIRVANE_PORTABLE_SOURCES
 # The clock of a POSIX C library: Linux, and the browser, whose C library has one.
 set(MIRVANE_POSIX_CLOCK_SOURCES ${MIRVANE_ROOT}/platform/clock.cpp)
 
-# The Linux platform (with the POSIX clock): the console and terminal owner, the presenter
-# thread, the key watch, the signals and the printer port.
+# The presenter thread and the hand-over of snapshots to it, for the platforms with threads,
+# each of which adds its part of it (platform/frames_host.h).
+set(MIRVANE_THREADED_FRAMES_SOURCES ${MIRVANE_ROOT}/platform/frames.cpp)
+
+# The Linux platform (with the POSIX clock and the threaded frames): the console and terminal
+# owner, its part of the presenter thread, the key watch, the signals and the printer port.
 set(MIRVANE_LINUX_SOURCES
   ${MIRVANE_ROOT}/platform/console.cpp
-  ${MIRVANE_ROOT}/platform/frames.cpp
+  ${MIRVANE_ROOT}/platform/frames_host.cpp
   ${MIRVANE_ROOT}/platform/input_watch.cpp
   ${MIRVANE_ROOT}/platform/lpt.cpp
   ${MIRVANE_ROOT}/platform/lpt_serial.cpp

@@ -1,21 +1,16 @@
-// The presenter thread and the hand-over of snapshots to it.
+// The presenter thread and the hand-over of snapshots to it, for the platforms with threads
+// (Linux, Windows): each gives it its own key watch and threads (platform/frames_host.h).
 //
 // The drawing thread owns screen. About 60 times a second frame_tick copies it into the pending
 // snapshot under a lock (some 20 microseconds); the presenter thread swaps that with its own
 // and shows it at leisure, so the walk never waits for a window or a terminal. The presenter
 // thread reports keys pressed in the window and a lost display; the drawing thread watches the
-// terminal for keys itself and never waits long for the presenter thread, so that no display
+// console for keys itself and never waits long for the presenter thread, so that no display
 // call, however stuck, keeps a key or the end of the run waiting.
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <future>
@@ -24,12 +19,10 @@
 #include <thread>
 
 #include "platform/frame_pace.h"
+#include "platform/frames_host.h"
 #include "platform/graph.h"
-#include "platform/input_watch.h"
-#include "platform/lpt_serial.h"
 #include "platform/platform.h"
 #include "platform/presenter.h"
-#include "platform/terminal.h"
 
 namespace {
 constexpr auto idle_wait = std::chrono::milliseconds(10);
@@ -142,46 +135,8 @@ void run_presenters(presenter_list& candidates, std::promise<bool>& opened, int 
   opened.set_value(false);
 }
 
-// Room for the handlers on the presenter thread too: a display library that recurses until
-// the stack runs out (one failing to allocate, say) must still find the terminal put back.
-// Given back when the thread ends; a thread without one just has none.
-class handler_stack {
- public:
-  handler_stack() : memory_(static_cast<char*>(std::malloc(size))) {
-    if (!memory_) return;
-    stack_t alternate = {};
-    alternate.ss_sp = memory_;
-    alternate.ss_size = size;
-    sigaltstack(&alternate, nullptr);
-  }
-  ~handler_stack() {
-    if (!memory_) return;
-    stack_t off = {};
-    off.ss_flags = SS_DISABLE;
-    sigaltstack(&off, nullptr);
-    std::free(memory_);
-  }
-  handler_stack(const handler_stack&) = delete;
-  handler_stack& operator=(const handler_stack&) = delete;
-
- private:
-  static constexpr size_t size = 64 * 1024;
-  char* memory_;
-};
-
-// Every asynchronous signal goes to the drawing thread: its handlers put the terminal back,
-// and the terminal presenter's frames must never be cut by one halfway. Signals the kernel
-// sends to the thread that caused them (a fault, a broken pipe, the file-size limit) stay open.
-sigset_t asynchronous_signals() {
-  sigset_t set;
-  sigfillset(&set);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT, SIGPIPE, SIGXFSZ})
-    sigdelset(&set, sig);
-  return set;
-}
-
 void watch_input(int64_t now) {
-  if (!key_waiting.load(std::memory_order_relaxed) && input_key_seen(now))
+  if (!key_waiting.load(std::memory_order_relaxed) && frames_host_key_seen(now))
     key_waiting.store(true, std::memory_order_relaxed);
 }
 
@@ -193,43 +148,26 @@ void watch_input(int64_t now) {
 // that a display that is not there is still no graphics mode; they end the run after its
 // first particle.
 bool wait_for_open(std::future<bool>& opened) {
-  const int before = input_waiting_bytes();
+  const int before = frames_host_keys();
   for (;;) {
     if (opened.wait_for(open_watch) == std::future_status::ready) return opened.get();
-    if (input_waiting_bytes() > before && before >= 0) {
+    if (frames_host_keys() > before && before >= 0) {
       key_waiting.store(true);
       return true;
     }
   }
 }
 
-// Once a presenter is left behind in a display call, or on a dead connection, the program must
-// meet neither the libraries' exit handlers (a GL driver's may wait on the display that thread
-// holds) nor our static destructors (the thread still uses the statics above): from then on it
-// ends at once, with the status it ends with (glibc's on_exit passes it). Registered after the
-// libraries', this runs before them.
-void end_at_once(int status, void*) {
-  std::fflush(nullptr);  // stdio is the tests' only; the program writes with write(2)
-  lpt_serial_restore();  // its atexit handler is among those skipped
-  _exit(status);
-}
-
-void leave_without_presenter() {
-  static bool registered = false;
-  if (!registered) registered = on_exit(end_at_once, nullptr) == 0;
-}
-
 // Waits a little for the presenter thread to close its presenter; a thread that does not is
-// left where it is. The terminal is then put back from here, as a signal handler would.
+// left where it is, and the platform told, as it is of a presenter on a lost display.
 void end_presenter_thread() {
   if (presenter_done.wait_for(stop_wait) == std::future_status::ready) {
     presenter_thread.join();
-    if (display_lost.load()) leave_without_presenter();
+    if (display_lost.load()) frames_host_left_behind(false);
     return;
   }
   presenter_thread.detach();
-  leave_without_presenter();
-  terminal_signal_restore();
+  frames_host_left_behind(true);
 }
 
 // The clock's part of a tick: the input looked at, a snapshot handed over if a frame is due.
@@ -257,27 +195,22 @@ bool frames_start(presenter_list candidates) {
   auto result = opened.get_future();
   std::promise<void> done;
   presenter_done = done.get_future();
-  // The new thread takes the mask it starts with from this one.
-  sigset_t blocked = asynchronous_signals(), ours;
-  pthread_sigmask(SIG_BLOCK, &blocked, &ours);
   // The promises move into the thread, which may still be inside set_value when we go on.
   // No room for a thread is no graphics mode.
   try {
-    presenter_thread = std::thread([opened = std::move(opened), done = std::move(done),
-                                    list = std::move(candidates), mine]() mutable {
-      handler_stack for_handlers;
-      run_presenters(list, opened, mine);
-      done.set_value();
-    });
+    presenter_thread = frames_host_thread(std::packaged_task<void()>(
+        [opened = std::move(opened), done = std::move(done), list = std::move(candidates),
+         mine]() mutable {
+          run_presenters(list, opened, mine);
+          done.set_value();
+        }));
   } catch (const std::exception&) {  // std::system_error, std::bad_alloc
-    pthread_sigmask(SIG_SETMASK, &ours, nullptr);
     return false;
   }
-  pthread_sigmask(SIG_SETMASK, &ours, nullptr);
   running = wait_for_open(result);
   if (!running) end_presenter_thread();
   next_frame_ns = 0;
-  input_watch_restart();
+  frames_host_watch_restart();
   frame_countdown = 0;
   return running;
 }

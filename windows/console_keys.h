@@ -1,10 +1,10 @@
 // The keys waiting on standard input, for the graphics library's key watch on the drawing
-// thread (windows/frames.cpp), counted by the console (windows/console.cpp) without taking any.
+// thread (windows/frames_host.cpp), counted by the console (windows/console.cpp) without taking any.
 #pragma once
 
 // Keys waiting: key presses in the console's input (not releases, not Shift or Ctrl alone), or
 // bytes waiting in a pipe or a file; -1 when the input can hold no key (a pipe at its end,
 // the null device, no input at all).
 int console_keys_waiting();
-// Whether the key watch looks at them: in graphics mode only (windows/frames.cpp).
+// Whether the key watch looks at them: in graphics mode only (windows/frames_host.cpp).
 void watch_console_keys(bool on);
