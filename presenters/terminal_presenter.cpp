@@ -61,7 +61,10 @@ void terminal_presenter::draw_latest() {
   }
   if (!latest_waiting_) return;
   if (repaint_) {
-    if (sent_ > 0 && sent_ < out_.size()) cut_open_ = true;  // part of a frame, now dropped
+    if (sent_ > 0 && sent_ < out_.size()) {  // part of a frame, now dropped
+      cut_open_ = true;
+      escape_rest_ = out_[sent_ - 1] == '\033' ? out_[sent_] : '\0';
+    }
     drop_output();
   }
   if (sent_ < out_.size()) return;  // the terminal has not taken the last frame yet
@@ -70,6 +73,7 @@ void terminal_presenter::draw_latest() {
   last_draw_ns_ = now;
   latest_waiting_ = false;
   drop_output();  // keeps its capacity: no allocation once the first full frame was built
+  if (repaint_ && escape_rest_ != '\0') out_ += escape_rest_;
   encode(*latest_, repaint_, repaint_ && cut_open_, out_);
   repaint_ = false;
   flush();
@@ -77,7 +81,10 @@ void terminal_presenter::draw_latest() {
 
 void terminal_presenter::flush() {
   sent_ += send(out_.data() + sent_, out_.size() - sent_);
-  if (sent_ > 0) cut_open_ = false;  // the frame's first bytes close what the cut left open
+  if (sent_ > 0) {  // the frame's first bytes close what the cut left open
+    cut_open_ = false;
+    escape_rest_ = '\0';
+  }
   if (lost()) drop_output();
 }
 

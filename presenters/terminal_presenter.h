@@ -26,7 +26,7 @@ class terminal_presenter : public presenter {
   bool enter_picture(const terminal_picture_end& end = {});
   // Fits the picture to the terminal's present size; the frame after it is drawn in full.
   virtual void refit() = 0;
-  // Appends to OUT, empty, the bytes that bring the terminal to FRAME: the whole picture when
+  // Appends to OUT the bytes that bring the terminal to FRAME: the whole picture when
   // REPAINT (the first frame, after a refit or a continue), where CUT says the terminal was
   // given only part of the frame before; otherwise only what changed since the last call.
   virtual void encode(const snapshot& frame, bool repaint, bool cut, std::string& out) = 0;
@@ -45,5 +45,8 @@ class terminal_presenter : public presenter {
   // A frame was cut and the terminal has not yet taken the first bytes of the one that closes
   // what it left open: a second cut before then must close it still.
   bool cut_open_ = false;
+  // A cut right after an ESC leaves the terminal inside that escape: the byte that followed it
+  // goes out first, so that what comes next is read as the sequences it is. '\0' for none.
+  char escape_rest_ = '\0';
   int64_t last_draw_ns_ = 0;
 };

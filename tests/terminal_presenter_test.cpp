@@ -38,7 +38,8 @@ class fake_terminal : public pacing_terminal {
 };
 
 // Each frame FRAME_BYTES long: "<N" with R when drawn in full and C when the frame before was
-// cut, ">", then filler; N is the snapshot's number, carried in its top line.
+// cut, ">", then filler ending in a string terminator, ESC \; N is the snapshot's number,
+// carried in its top line.
 class numbered_presenter : public terminal_presenter {
  public:
   bool open() override { return true; }
@@ -51,7 +52,8 @@ class numbered_presenter : public terminal_presenter {
     std::string head = std::string("<") + frame.top_text + (repaint ? "R" : "") + (cut ? "C" : "") + ">";
     drawn.push_back(head);
     out += head;
-    out.append(frame_bytes - head.size(), '.');
+    out.append(frame_bytes - head.size() - 2, '.');
+    out += "\033\\";
   }
 };
 
@@ -171,6 +173,22 @@ TEST_F(Pacing, ACutFrameIsClosedEvenWhenTheRepaintAfterItIsDroppedUnsent) {
   terminal.resized = true;
   between(SIZE_MAX, 1 * ms);
   EXPECT_EQ(presenter.drawn.back(), "<2R>");
+}
+
+// A frame cut between the two bytes of its terminator: the repaint first completes the escape
+// the terminal is in, so that the frame's own first escape is not read as its end.
+TEST_F(Pacing, ACutInsideAnEscapeIsCompletedBeforeTheRepaint) {
+  show(1);
+  between(SIZE_MAX, 100 * ms);
+  const size_t frame_2_at = terminal.received.size();
+  terminal.room = frame_bytes - 1;  // all of frame 2 but the backslash after its ESC
+  show(2);
+  between(0);
+  terminal.resized = true;
+  between(0, 1 * ms);
+  between(SIZE_MAX);
+  EXPECT_EQ(terminal.received.substr(frame_2_at + frame_bytes - 2, 7), "\033\\<2RC>");
+  EXPECT_EQ(terminal.received.size(), frame_2_at + frame_bytes + frame_bytes);
 }
 
 TEST_F(Pacing, ALostTerminalIsSentNothingAndSaysSo) {
