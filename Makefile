@@ -35,7 +35,7 @@ run: build
 test: sanitize fuzz-brief check
 
 check: build-tested web windows
-	@echo "Running the whole suite (about a minute)..."
+	@echo "Running the whole suite (about three minutes)..."
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The sanitizer runs print only their summary line, or everything when a test fails.
@@ -54,7 +54,8 @@ sanitize: setup
 
 # mirvane-paper's stream reader and writers under libFuzzer, with ASan and UBSan: 15 seconds in
 # `make test`, FUZZ_SECONDS (10 minutes) with `make fuzz`. New inputs it finds are kept in
-# build-fuzz/corpus for the next run; the seeds are small captures of real runs.
+# build-fuzz/corpus for the next run; the seeds are small captures of real runs. The terminal's
+# answers have a target of their own beside it (below).
 FUZZ_DIR = $(BUILD)-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_RUN = mkdir -p $(FUZZ_DIR)/corpus && cd $(FUZZ_DIR) && ./paper_fuzz -max_total_time=$(1) \
