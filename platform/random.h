@@ -64,8 +64,27 @@ struct random_stream {
   void give_back() const;
   static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 };
-random_stream random_take();
-void random_keep(uint64_t s0, uint64_t s1, uint64_t s2, uint64_t s3, uint64_t bits, int32_t draws);
+// The generator's state, lent to the walk a particle at a time (defined in platform/random.cpp):
+// inline, taking and giving it back is a few loads and stores, not two calls and a struct
+// through memory, which for particles of a hundred steps is a tenth of the walk.
+extern random_stream random_state;
+extern bool random_lent_scripted;  // the walk's copy was taken while a script was pending
+inline random_stream random_take() {
+  random_lent_scripted = random_state.scripted;
+  return random_state;
+}
+// While a script was pending, the draws that went past its end advanced the state here, so
+// the walk's copy of it is stale; only the draws at hand come back.
+inline void random_keep(uint64_t s0, uint64_t s1, uint64_t s2, uint64_t s3, uint64_t bits,
+                        int32_t draws) {
+  if (!random_lent_scripted) {
+    random_state.s0 = s0;
+    random_state.s1 = s1;
+    random_state.s2 = s2;
+    random_state.s3 = s3;
+  }
+  random_state.at_hand = {bits, draws};
+}
 inline void random_stream::give_back() const {
   random_keep(s0, s1, s2, s3, at_hand.bits, at_hand.draws);
 }
