@@ -347,10 +347,12 @@ class Paper(WineTestCase):
                     files = [windows_path(path)] if from_file else []
                     windows = subprocess.run(["wine", paper_exe, *options, *files],
                                              capture_output=True, env=self.prefix.env,
-                                             cwd=self.prefix.path, timeout=60, **given)
+                                             cwd=self.prefix.path, timeout=60,
+                                             preexec_fn=child(), **given)
                     linux = subprocess.run([os.environ.get("MIRVANE_PAPER", "mirvane-paper"),
                                             *options, *([path] if from_file else [])],
-                                           capture_output=True, timeout=30, **given)
+                                           capture_output=True, timeout=30, preexec_fn=child(),
+                                           **given)
                     self.assertEqual(linux.returncode, 0, linux.stderr)
                     self.assertEqual(windows.returncode, 0, windows.stderr)
                     self.assertEqual(windows.stdout, linux.stdout)
