@@ -1,7 +1,9 @@
 // All a platform provides, and nothing more: Linux (platform/), the browser (web/) and Windows
-// (windows/) each define exactly these. The rest (the screen and the graphics calls, the font,
-// the generator, the frame pace, the console calls that only format) every platform compiles
-// from one list, cmake/sources.cmake. No operating system's type crosses this header.
+// (windows/) each define exactly these; the two with threads define the frames through the one
+// presenter thread, platform/frames.cpp, and its host (platform/frames_host.h). The rest (the
+// screen and the graphics calls, the font, the generator, the frame pace, the console calls
+// that only format) every platform compiles from one list, cmake/sources.cmake. No operating
+// system's type crosses this header.
 #pragma once
 #include <cstdint>
 #include <memory>
