@@ -71,7 +71,8 @@ extern random_stream random_state;
 extern bool random_lent_scripted;  // the walk's copy was taken while a script was pending
 inline random_stream random_take() {
   random_lent_scripted = random_state.scripted;
-  return random_state;
+  return {random_state.s0, random_state.s1, random_state.s2, random_state.s3,
+          {random_state.at_hand.bits, random_state.at_hand.draws}, random_state.scripted};
 }
 // While a script was pending, the draws that went past its end advanced the state here, so
 // the walk's copy of it is stale; only the draws at hand come back.

@@ -90,13 +90,10 @@ inline bool TOUCHES_AGGREGATE(screen_position CORNER) {
 }  // namespace
 
 void DO_PARTICLE() {
-  // The draws, kept in registers while walking. They are copied member by member from the
-  // stream taken: in WebAssembly a struct this size comes back from a call through memory,
-  // into DRAWS itself if it were initialised from the call, and the walk would then load and
-  // store its draws in that memory at every step.
-  const random_stream TAKEN = random_take();
-  random_stream DRAWS{TAKEN.s0, TAKEN.s1, TAKEN.s2, TAKEN.s3, {TAKEN.at_hand.bits, TAKEN.at_hand.draws},
-                      TAKEN.scripted};
+  // The draws, kept in registers while walking: taken inline from the generator's state, member
+  // by member, so that no copy of the stream lives in memory (WebAssembly would then load and
+  // store the draws there at every step, and a copy through the stack stalls the loads).
+  random_stream DRAWS = random_take();
   LAUNCH_POINT launch = RING.AT[DRAWS.below(360)];
   // The walker at (OFFSET_X + 150, OFFSET_Y + 150), kept by its top-left neighbour; the
   // offsets are worked out from it again when the plotter needs them.
