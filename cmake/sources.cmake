@@ -12,13 +12,14 @@ set(MIRVANE_SYSTEM_SOURCES
   ${MIRVANE_ROOT}/system/status_line.cpp
   ${MIRVANE_ROOT}/system/plotter.cpp)
 
-# What every platform compiles: the screen and the graphics calls, the font, the generator and
-# the console calls that only format. A platform adds its own files for platform/platform.h.
+# What every platform compiles: the screen and the graphics calls, the font, the generator, the
+# console calls that only format, and the clocks' cache of the local hour. A platform adds its own files for platform/platform.h.
 set(MIRVANE_PORTABLE_SOURCES
   ${MIRVANE_ROOT}/platform/console_lines.cpp
   ${MIRVANE_ROOT}/platform/gettime.cpp
   ${MIRVANE_ROOT}/platform/font8x8.cpp
   ${MIRVANE_ROOT}/platform/graph.cpp
+  ${MIRVANE_ROOT}/platform/local_hour.cpp
   ${MIRVANE_ROOT}/platform/random.cpp)
 
 # The clock of a POSIX C library: Linux, and the browser, whose C library has one.

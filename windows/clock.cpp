@@ -5,14 +5,14 @@
 // given again: the tick count is a read of memory the system keeps current, where the system
 // time costs a call into the kernel under wine (95 ns, a quarter of the walk's speed), and a
 // tick (1 to 16 ms) is ample for whole seconds and the seed's hundredths. The second is turned
-// into the local hour, minute and second with the hour it cached; the zone's rules are asked
-// only when a reading leaves that hour. The hour's local date is cached with it, so the run
-// clock counts days by the local date as on Linux.
+// into the local hour, minute and second with the hour cached as on Linux
+// (platform/local_hour.h), so the run clock counts days by the local date there too.
 //
 // Drawing thread only (monotonic_ns excepted); the caches and the test seam are plain statics.
 #include "windows/win32.h"
 
 #include "platform/clock_testing.h"
+#include "platform/local_hour.h"
 #include "platform/platform.h"
 
 namespace {
@@ -21,23 +21,16 @@ namespace {
 constexpr int64_t epoch_in_filetime_seconds = 11'644'473'600;
 constexpr int64_t ticks_per_second = 10'000'000;
 
-int64_t valid_from = 1;  // an empty range forces the first refresh
-int64_t valid_until = 0;
-int64_t hour_base = 0;  // the epoch second that reads HH:00:00 in the cached hour
-uint16_t cached_hour = 0;
-int32_t cached_day = 0;
-
 bool use_set_time = false;
 time_of_day set_time{};
 
 uint64_t read_at_tick = ~uint64_t(0);  // the tick count of the last system time read
 time_of_day last_read{};
-
-int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+}  // namespace
 
 // The local wall-clock reading of an epoch second, as seconds since 1970-01-01 local: the
 // zone's rules for that moment, daylight saving included.
-int64_t local_seconds_at(int64_t seconds) {
+int64_t clock_local_seconds(int64_t seconds) {
   ULARGE_INTEGER ticks;
   ticks.QuadPart = uint64_t(seconds + epoch_in_filetime_seconds) * ticks_per_second;
   FILETIME utc{ticks.LowPart, ticks.HighPart};
@@ -51,33 +44,8 @@ int64_t local_seconds_at(int64_t seconds) {
   return int64_t(ticks.QuadPart / ticks_per_second) - epoch_in_filetime_seconds;
 }
 
-void refresh(int64_t now) {
-  const int64_t local = local_seconds_at(now);
-  const int64_t offset = local - now;
-  const int64_t second_of_day = local - floor_div(local, 86400) * 86400;
-  hour_base = now - second_of_day % 3600;
-  cached_hour = uint16_t(second_of_day / 3600);
-  cached_day = int32_t(floor_div(local, 86400));
-  // The hour is served from the cache only when its offset holds from end to end; an offset
-  // change inside it (a half-hour shift) falls back to asking once a second for that hour.
-  if (local_seconds_at(hour_base) - hour_base == offset &&
-      local_seconds_at(hour_base + 3599) - (hour_base + 3599) == offset) {
-    valid_from = hour_base;
-    valid_until = hour_base + 3600;
-  } else {
-    valid_from = now;
-    valid_until = now + 1;
-  }
-}
-
-}  // namespace
-
 time_of_day clock_convert(int64_t seconds, int32_t nanoseconds) {
-  if (seconds < valid_from || seconds >= valid_until) [[unlikely]]
-    refresh(seconds);
-  const auto into_hour = int32_t(seconds - hour_base);
-  return time_of_day{cached_hour, uint16_t(into_hour / 60), uint16_t(into_hour % 60),
-                     uint16_t(nanoseconds / 10'000'000), cached_day};
+  return local_hour_convert(seconds, nanoseconds);
 }
 
 void clock_read(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HUNDREDTHS,
@@ -92,8 +60,8 @@ void clock_read(uint16_t& HOUR, uint16_t& MINUTE, uint16_t& SECOND, uint16_t& HU
       FILETIME t;
       GetSystemTimeAsFileTime(&t);
       const uint64_t ticks = (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-      last_read = clock_convert(int64_t(ticks / ticks_per_second) - epoch_in_filetime_seconds,
-                                int32_t(ticks % ticks_per_second) * 100);
+      last_read = local_hour_convert(int64_t(ticks / ticks_per_second) - epoch_in_filetime_seconds,
+                                     int32_t(ticks % ticks_per_second) * 100);
     }
     now = last_read;
   }
@@ -111,8 +79,7 @@ void clock_set_time(time_of_day time) {
 
 void clock_use_real_time() {
   use_set_time = false;
-  valid_from = 1;
-  valid_until = 0;
+  local_hour_forget();
   read_at_tick = ~uint64_t(0);
 }
 
